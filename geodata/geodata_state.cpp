@@ -1,0 +1,3 @@
+#include "geodata/geodata_state.h"
+
+GeodataState Geodata;

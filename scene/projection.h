@@ -1,0 +1,29 @@
+#pragma once
+// Projection, view transform and screen-to-world conversion of a camera, as plain maths.
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "scene/scene.h"
+
+struct Frustum {
+  double left, right, bottom, top, nearPlane, farPlane;
+};
+
+// near = F * 2 * 96 / (25.4 * M), far = near + DepthOfView, +-W/2M and +-H/2M with M = max(W, H).
+Frustum CameraFrustum(const Camera& camera, int width, int height);
+
+// What a frame used, kept for turning screen points back into scene points.
+struct FrameTransforms {
+  glm::dmat4 projection{1.0};
+  glm::dmat4 modelView{1.0};
+  glm::ivec4 viewport{0, 0, 500, 500};
+  glm::dvec3 cameraPosition{0.0};
+};
+
+// Projection and look-at view transform of `camera` for a width x height view.
+FrameTransforms ComputeFrameTransforms(const Camera& camera, int width, int height);
+
+// The scene point that the frame maps to window point (x, y up from the bottom edge, depth 0..1).
+glm::dvec3 ScreenToWorld(const FrameTransforms& frame, const glm::dvec3& window);

@@ -1,0 +1,80 @@
+#pragma once
+// The viewer's one scene: the object kinds it holds and the objects of the stored layout.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "scene/scene_object.h"
+
+class Camera : public SceneObject {
+ public:
+  using SceneObject::SceneObject;
+  float FocalLength = 50;
+  float DepthOfView = 100000;
+  SceneObject* Target = nullptr;  // looked at when set; Direction then takes no part
+};
+
+// A positional light; the renderer sets it up in light slot 0.
+class LightSource : public SceneObject {
+ public:
+  using SceneObject::SceneObject;
+  glm::vec4 Ambient{0, 0, 0, 1};
+  glm::vec4 Diffuse{1, 1, 1, 1};
+  glm::vec4 Specular{0, 0, 0, 1};
+  float SpotCutOff = 180;
+};
+
+// Screen-fixed text; Position x, y are pixels from the view's top-left corner.
+class HudText : public SceneObject {
+ public:
+  using SceneObject::SceneObject;
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);  // requests a frame even when the text is unchanged
+
+ private:
+  std::string text_;
+};
+
+class Sphere : public SceneObject {
+ public:
+  using SceneObject::SceneObject;
+  float Radius = 20;
+  int Slices = 16;
+  int Stacks = 16;
+};
+
+// Independent quads: every four vertices form one. The vertices stay here only until the
+// renderer has recorded them; a mesh's content never changes after it is in the scene.
+class Mesh : public SceneObject {
+ public:
+  Mesh(std::string name, std::vector<TMeshVertex> vertices)
+      : SceneObject(std::move(name)), vertices_(std::move(vertices)) {}
+  const std::vector<TMeshVertex>& Vertices() const { return vertices_; }
+  std::vector<TMeshVertex> TakeVertices() { return std::move(vertices_); }
+
+ private:
+  std::vector<TMeshVertex> vertices_;
+};
+
+// The objects of the stored layout, with their stored values. objectRoot's children, in
+// drawing order: Light, ptPerson (with camPerson), Container, txtCoords, GLSphere1.
+// cameraRoot holds camView, which targets Container.
+struct Scene {
+  std::unique_ptr<SceneObject> objectRoot;
+  std::unique_ptr<SceneObject> cameraRoot;
+  LightSource* Light = nullptr;
+  DummyCube* ptPerson = nullptr;
+  Camera* camPerson = nullptr;
+  DummyCube* Container = nullptr;
+  HudText* txtCoords = nullptr;
+  Sphere* GLSphere1 = nullptr;
+  Camera* camView = nullptr;
+
+  // Both roots forward their changes here.
+  void SetRedrawRequest(const std::function<void()>& request);
+};
+
+std::unique_ptr<Scene> MakeScene();
