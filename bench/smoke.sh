@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Runs every benchmark once with the shortest settings, to prove they still run; figures come
+# from full runs (see README). Usage: bench/smoke.sh BIN_DIR
+set -euo pipefail
+bin=$1
