@@ -27,3 +27,6 @@ FrameTransforms ComputeFrameTransforms(const Camera& camera, int width, int heig
 
 // The scene point that the frame maps to window point (x, y up from the bottom edge, depth 0..1).
 glm::dvec3 ScreenToWorld(const FrameTransforms& frame, const glm::dvec3& window);
+
+// ScreenToWorld's point minus the frame's camera position (not normalised): the pick ray.
+glm::dvec3 ScreenRay(const FrameTransforms& frame, const glm::dvec3& window);

@@ -1,8 +1,11 @@
 #pragma once
 // The viewer's one scene: the object kinds it holds and the objects of the stored layout.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -24,6 +27,9 @@ class LightSource : public SceneObject {
   glm::vec4 Ambient{0, 0, 0, 1};
   glm::vec4 Diffuse{1, 1, 1, 1};
   glm::vec4 Specular{0, 0, 0, 1};
+  float ConstAttenuation = 1;
+  float LinearAttenuation = 0;
+  float QuadraticAttenuation = 0;
   float SpotCutOff = 180;
 };
 
@@ -33,6 +39,7 @@ class HudText : public SceneObject {
   using SceneObject::SceneObject;
   const std::string& Text() const { return text_; }
   void SetText(std::string text);  // requests a frame even when the text is unchanged
+  glm::vec4 Colour{1, 1, 1, 1};
 
  private:
   std::string text_;
@@ -50,13 +57,16 @@ class Sphere : public SceneObject {
 // renderer has recorded them; a mesh's content never changes after it is in the scene.
 class Mesh : public SceneObject {
  public:
-  Mesh(std::string name, std::vector<TMeshVertex> vertices)
-      : SceneObject(std::move(name)), vertices_(std::move(vertices)) {}
+  Mesh(std::string name, std::vector<TMeshVertex> vertices);
   const std::vector<TMeshVertex>& Vertices() const { return vertices_; }
-  std::vector<TMeshVertex> TakeVertices() { return std::move(vertices_); }
+  // Leaves the mesh without a client-side copy; the renderer calls it once it has recorded them.
+  std::vector<TMeshVertex> TakeVertices() { return std::exchange(vertices_, {}); }
+  // Unique over the process's life, unlike the address: keys the renderer's recordings.
+  std::uint64_t Serial() const { return serial_; }
 
  private:
   std::vector<TMeshVertex> vertices_;
+  std::uint64_t serial_;
 };
 
 // The objects of the stored layout, with their stored values. objectRoot's children, in
