@@ -33,6 +33,10 @@ struct ReadSummary {
 
 // Parses a whole file held in memory. On a wrong signature only the message is raised and
 // `state` is left untouched; otherwise captions, region values and blocks follow the stream.
+// fileName may carry a directory; the caption is its last component. Reading stops after the
+// 65536th block. A block that the end of the file cuts short is not stored and ends the reading;
+// a multilayer block is stored once its cells are all whole. Height and water level are 0 until
+// the first flat block.
 ReadSummary ReadGeodata(std::span<const std::byte> bytes, std::string_view fileName,
                         GeodataState& state, ReaderEvents& events);
 

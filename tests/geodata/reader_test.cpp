@@ -1,0 +1,410 @@
+#include "geodata/reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/geodata/geodata_bytes.h"
+
+namespace {
+
+// Records what the reader asks of the window, in order.
+class RecordedEvents : public ReaderEvents {
+ public:
+  void SetFileNameCaption(const std::string& caption) override { log.push_back("name:" + caption); }
+  void SetCoordsCaption(const std::string& caption) override { log.push_back("coords:" + caption); }
+  void ShowMessage(const std::string& text, bool closesWindow) override {
+    log.push_back((closesWindow ? "close:" : "box:") + text);
+    messages.push_back(text);
+  }
+  std::vector<std::string> log;
+  std::vector<std::string> messages;
+};
+
+class ReaderTest : public testing::Test {
+ protected:
+  ReadSummary Read(const std::vector<std::byte>& bytes, std::string_view name = "20_18_conv.dat") {
+    events = RecordedEvents{};
+    return ReadGeodata(bytes, name, *state, events);
+  }
+  const TBlockRecord& Block(int xIndex, int yIndex) const {
+    return state->BlockGrid[static_cast<std::size_t>(xIndex * kBlocksPerSide + yIndex)];
+  }
+
+  std::unique_ptr<GeodataState> state = std::make_unique<GeodataState>();
+  RecordedEvents events;
+};
+
+std::vector<std::byte> Prefix(std::vector<std::byte> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST_F(ReaderTest, ReportsCaptionsThenMessagesInOrder) {
+  const auto summary = Read(GeodataBytes(16, 20).Flat(5, 0).Word(0x0201).Multilayer({11}).Take(),
+                            "/some/dir/16_20_conv.dat");
+  EXPECT_EQ(events.log, (std::vector<std::string>{
+                            "name:16_20_conv.dat",
+                            "coords:X=-131072; Y=65536",
+                            "close:Unknown id ... 0201 adr:0000001A",
+                            "close:Unknown lenght ...",
+                        }));
+  EXPECT_TRUE(summary.signatureOk);
+  EXPECT_TRUE(summary.closesWindow);
+  EXPECT_EQ(summary.messages, 2u);
+  EXPECT_EQ(summary.storedBlocks, 2);
+}
+
+struct RegionCase {
+  int regionX, regionY;
+  const char* caption;
+  float originX, originY;
+};
+
+class RegionTest : public ReaderTest, public testing::WithParamInterface<RegionCase> {};
+
+TEST_P(RegionTest, ComputesOriginCentreAndCaption) {
+  const RegionCase& c = GetParam();
+  Read(GeodataBytes(c.regionX, c.regionY).Flat(0, 0).Flat(0, 0).Take());
+  EXPECT_EQ(events.log.at(1), std::string("coords:") + c.caption);
+  EXPECT_EQ(state->OriginX, c.originX);
+  EXPECT_EQ(state->OriginY, c.originY);
+  EXPECT_EQ(state->CenterX, c.originX + 16384.0f);
+  EXPECT_EQ(state->CenterY, c.originY + 16384.0f);
+  EXPECT_EQ(Block(0, 1).X, c.originX);
+  EXPECT_EQ(Block(0, 1).Y, c.originY + 128.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, RegionTest,
+    testing::Values(RegionCase{20, 18, "X=0; Y=0", 0, 0},
+                    RegionCase{16, 20, "X=-131072; Y=65536", -131072, 65536},
+                    RegionCase{0, 255, "X=-655360; Y=7766016", -655360, 7766016},
+                    RegionCase{255, 0, "X=7700480; Y=-589824", 7700480, -589824}));
+
+struct HeaderCase {
+  const char* name;
+  std::vector<std::byte> bytes;
+  bool accepted;
+};
+
+class HeaderTest : public ReaderTest, public testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderTest, AcceptsOnlyTheSignature) {
+  // A previous file's state, which a rejected file must leave as it is.
+  Read(GeodataBytes(10, 10).Flat(-40, 7).Take());
+  const GeodataState before = *state;
+
+  const auto summary = Read(GetParam().bytes);
+  EXPECT_EQ(summary.signatureOk, GetParam().accepted);
+  EXPECT_EQ(summary.storedBlocks, 0);
+  if (GetParam().accepted) {
+    EXPECT_EQ(events.log, (std::vector<std::string>{"name:20_18_conv.dat", "coords:X=0; Y=0"}));
+    EXPECT_EQ(state->MinHeight, 0.0f);
+    EXPECT_EQ(state->OriginX, 0.0f);
+  } else {
+    EXPECT_EQ(events.log, (std::vector<std::string>{"box:Uncorrect file signature ..."}));
+    EXPECT_FALSE(summary.closesWindow);
+    EXPECT_EQ(summary.messages, 1u);
+    EXPECT_EQ(state->OriginX, before.OriginX);
+    EXPECT_EQ(state->MinHeight, before.MinHeight);
+  }
+  // Neither kind of file touches the stored block.
+  EXPECT_EQ(Block(0, 0).Height, -40.0f);
+  EXPECT_EQ(Block(0, 0).X, before.BlockGrid[0].X);
+}
+
+std::vector<HeaderCase> HeaderCases() {
+  const auto good = GeodataBytes().Take();
+  auto badSignature = good;
+  badSignature[5] = std::byte{0x01};
+  auto swappedSignature = good;
+  std::swap(swappedSignature[2], swappedSignature[3]);
+  return {
+      {"Empty", {}, false},
+      {"FiveBytes", Prefix(good, 5), false},
+      {"SixBytes", Prefix(good, 6), true},
+      {"SeventeenBytes", Prefix(good, 17), true},
+      {"HeaderOnly", good, true},
+      {"WrongSignature", badSignature, false},
+      {"SignatureBytesSwapped", swappedSignature, false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderTest, testing::ValuesIn(HeaderCases()),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ReaderTest, FullGridFillsColumnsFirstAndStopsAfterTheLastBlock) {
+  GeodataBytes file(21, 19);
+  for (int k = 0; k < kBlockCount; ++k)
+    file.Flat(k % 1000 - 500, k % 7);
+  file.Word(0x0201).Flat(-9000, 0);  // beyond the grid: neither reported nor stored
+
+  const auto summary = Read(file.Take());
+  EXPECT_EQ(summary.storedBlocks, kBlockCount);
+  EXPECT_EQ(summary.flatBlocks, kBlockCount);
+  EXPECT_EQ(summary.messages, 0u);
+  EXPECT_EQ(Block(0, 1).Height, -499.0f);  // k = 1 is the second block of the first column
+  EXPECT_EQ(Block(1, 0).Height, 256 % 1000 - 500);
+  const TBlockRecord& last = Block(255, 255);
+  EXPECT_EQ(last.X, 32768.0f + 32640.0f);
+  EXPECT_EQ(last.Y, 32768.0f + 32640.0f);
+  EXPECT_EQ(last.Height, 65535 % 1000 - 500);
+  EXPECT_EQ(last.WaterLevel, 65535 % 7);
+  EXPECT_EQ(state->MinHeight, -500.0f);
+}
+
+TEST_F(ReaderTest, ComplexAndMultilayerBlocksCarryTheLastFlatValues) {
+  const auto summary = Read(GeodataBytes()
+                                .Complex()                // before any flat block
+                                .Multilayer({1}, 0x01FF)  // likewise
+                                .Flat(120, -20)
+                                .Complex()
+                                .Multilayer({3, 10, 1})
+                                .Flat(-7, 32767)
+                                .Multilayer({2}, 0x0100)
+                                .Take());
+  struct Expected {
+    float height, water;
+    std::uint16_t type;
+  };
+  const Expected expected[] = {{0, 0, 0x0040},     {0, 0, 0x01FF},   {120, -20, 0x0000},
+                               {120, -20, 0x0040}, {120, -20, 0x41}, {-7, 32767, 0x0000},
+                               {-7, 32767, 0x0100}};
+  ASSERT_EQ(summary.storedBlocks, 7);
+  for (int k = 0; k < 7; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Block(0, k).Height, expected[k].height);
+    EXPECT_EQ(Block(0, k).WaterLevel, expected[k].water);
+    EXPECT_EQ(Block(0, k).BlockType, expected[k].type);
+    EXPECT_EQ(Block(0, k).Y, 128.0f * static_cast<float>(k));
+  }
+  EXPECT_EQ(summary.flatBlocks, 2);
+  EXPECT_EQ(summary.complexBlocks, 2);
+  EXPECT_EQ(summary.multilayerBlocks, 3);
+  EXPECT_EQ(summary.messages, 0u);
+}
+
+TEST_F(ReaderTest, MultilayerScanEndsAtTheNextTypeWord) {
+  // 63 is a layer count; 64 (0x0040) is a complex block's type word; 0 a flat block's.
+  const auto summary = Read(GeodataBytes()
+                                .Multilayer({63, 1})
+                                .Complex()
+                                .Multilayer({2})
+                                .Flat(9, 1)
+                                .Multilayer({4})
+                                .Word(0x0201)
+                                .Take());
+  EXPECT_EQ(summary.storedBlocks, 5);
+  EXPECT_EQ(Block(0, 1).BlockType, 0x0040);
+  EXPECT_EQ(Block(0, 3).Height, 9.0f);
+  EXPECT_EQ(Block(0, 4).BlockType, 0x0041);
+  const std::size_t typeWordOffset = GeodataBytes()
+                                         .Multilayer({63, 1})
+                                         .Complex()
+                                         .Multilayer({2})
+                                         .Flat(9, 1)
+                                         .Multilayer({4})
+                                         .size();
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Unknown id ... 0201 adr:%08zX", typeWordOffset + 2);
+  EXPECT_EQ(events.messages, (std::vector<std::string>{"Unknown lenght ...", expected}));
+}
+
+struct UnknownIdCase {
+  std::vector<std::byte> bytes;
+  std::vector<std::string> messages;
+  int storedBlocks;
+};
+
+class UnknownIdTest : public ReaderTest, public testing::WithParamInterface<UnknownIdCase> {};
+
+TEST_P(UnknownIdTest, ReportsAndGoesOnTwoBytesLater) {
+  const auto summary = Read(GetParam().bytes);
+  EXPECT_EQ(events.messages, GetParam().messages);
+  EXPECT_EQ(summary.storedBlocks, GetParam().storedBlocks);
+  EXPECT_TRUE(summary.closesWindow);
+  for (const auto& entry : events.log) {
+    if (entry.rfind("name:", 0) != 0 && entry.rfind("coords:", 0) != 0) {
+      EXPECT_EQ(entry.rfind("close:", 0), 0u) << entry;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypeWords, UnknownIdTest,
+    testing::Values(
+        UnknownIdCase{GeodataBytes().Word(0x0201).Take(), {"Unknown id ... 0201 adr:00000014"}, 0},
+        // 0x0001 would be a layer count inside a multilayer block, but is no block type.
+        UnknownIdCase{
+            GeodataBytes().Word(0x0001).Flat(3, 3).Take(), {"Unknown id ... 0001 adr:00000014"}, 1},
+        UnknownIdCase{GeodataBytes().Word(0x003F).Word(0xFFFF).Word(0x0200).Complex().Take(),
+                      {"Unknown id ... 003F adr:00000014", "Unknown id ... FFFF adr:00000016",
+                       "Unknown id ... 0200 adr:00000018"},
+                      1},
+        // An unknown word is not a block: the next block still lands at yIndex 1.
+        UnknownIdCase{GeodataBytes().Flat(1, 1).Word(0xABCD).Flat(2, 2).Take(),
+                      {"Unknown id ... ABCD adr:0000001A"},
+                      2}));
+
+TEST_F(ReaderTest, OverLongCellIsReportedOncePerCellAndSkipped) {
+  const auto summary =
+      Read(GeodataBytes().Multilayer({11, 2, 40, 10}).Flat(55, 5).Multilayer({12}).Take());
+  EXPECT_EQ(events.messages, (std::vector<std::string>(3, "Unknown lenght ...")));
+  EXPECT_TRUE(summary.closesWindow);
+  EXPECT_EQ(summary.storedBlocks, 3);
+  EXPECT_EQ(Block(0, 1).Height, 55.0f);
+  EXPECT_EQ(Block(0, 2).BlockType, 0x0041);
+}
+
+TEST_F(ReaderTest, MinHeightFollowsStoredHeightsOnly) {
+  Read(GeodataBytes().Flat(10, -900).Flat(300, -5).Take());
+  EXPECT_EQ(state->MinHeight, 0.0f);
+  Read(GeodataBytes().Flat(-100, 0).Flat(-300, -1000).Complex().Flat(-200, 0).Take());
+  EXPECT_EQ(state->MinHeight, -300.0f);
+  Read(GeodataBytes().Flat(-32768, 0).Take());
+  EXPECT_EQ(state->MinHeight, -32768.0f);
+  // Each file starts again at 0.
+  Read(GeodataBytes().Flat(4, 0).Take());
+  EXPECT_EQ(state->MinHeight, 0.0f);
+}
+
+TEST_F(ReaderTest, ShorterSecondFileKeepsTheFirstFilesLaterBlocks) {
+  GeodataBytes first(20, 18);
+  for (int k = 0; k < 300; ++k)
+    first.Flat(k, 0);
+  Read(first.Take());
+  Read(GeodataBytes(22, 18).Flat(-1, 0).Complex().Take());
+  EXPECT_EQ(Block(0, 0).X, 65536.0f);
+  EXPECT_EQ(Block(0, 1).BlockType, 0x0040);
+  EXPECT_EQ(Block(0, 1).Height, -1.0f);
+  EXPECT_EQ(Block(0, 2).Height, 2.0f);
+  EXPECT_EQ(Block(0, 2).X, 0.0f);
+  EXPECT_EQ(Block(1, 43).Height, 299.0f);
+  EXPECT_EQ(Block(1, 44).Height, 0.0f);  // never written
+}
+
+struct TruncationCase {
+  const char* name;
+  std::vector<std::byte> bytes;
+  int storedBlocks;
+  std::size_t messages;
+};
+
+class TruncationTest : public ReaderTest, public testing::WithParamInterface<TruncationCase> {};
+
+TEST_P(TruncationTest, CutShortBlockIsNotStored) {
+  const auto summary = Read(GetParam().bytes);
+  EXPECT_EQ(summary.storedBlocks, GetParam().storedBlocks);
+  EXPECT_EQ(summary.messages, GetParam().messages);
+  EXPECT_EQ(Block(0, 0).Height, 8.0f);
+  EXPECT_EQ(Block(0, 1).BlockType, GetParam().storedBlocks > 1 ? 0x0041 : 0);
+}
+
+std::vector<TruncationCase> TruncationCases() {
+  const auto flat = GeodataBytes().Flat(8, 0);
+  auto cut = [&](GeodataBytes file, std::size_t dropped) {
+    return Prefix(file.Take(), file.size() - dropped);
+  };
+  return {
+      {"LoneLastByte", GeodataBytes(flat).Byte(0x41).Take(), 1, 0},
+      {"FlatWithoutWaterLevel", cut(GeodataBytes(flat).Flat(1, 1), 2), 1, 0},
+      {"FlatWithOneByte", cut(GeodataBytes(flat).Flat(1, 1), 3), 1, 0},
+      {"ComplexOneByteShort", cut(GeodataBytes(flat).Complex(), 1), 1, 0},
+      {"CellOneWordShort", cut(GeodataBytes(flat).Multilayer({1, 3}), 2), 1, 0},
+      {"CellCountWithoutWords", cut(GeodataBytes(flat).Multilayer({1, 3}), 6), 1, 0},
+      {"CellCountHalfRead", cut(GeodataBytes(flat).Multilayer({1, 3}), 7), 1, 0},
+      {"OverLongCellCutShort", cut(GeodataBytes(flat).Multilayer({11}), 2), 1, 1},
+      // Whole cells up to the end: stored, and the last two bytes (a layer word 0x7F7F, or the
+      // type word itself) are not read again as a type word.
+      {"MultilayerEndsWithFile", GeodataBytes(flat).Multilayer({1}).Take(), 2, 0},
+      {"MultilayerWithoutCells", GeodataBytes(flat).Word(0x41).Take(), 2, 0},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(EndOfFile, TruncationTest, testing::ValuesIn(TruncationCases()),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ReaderTest, EveryPrefixOfAFileReadsAPrefixOfItsBlocks) {
+  const auto whole = GeodataBytes(3, 250)
+                         .Flat(-12, 4)
+                         .Multilayer({2, 11, 1})
+                         .Complex()
+                         .Word(0x7777)
+                         .Multilayer({5}, 0x1FF)
+                         .Flat(6, 6)
+                         .Take();
+  Read(whole);
+  const auto wholeGrid = std::make_unique<GeodataState>(*state);
+
+  // Cut anywhere, the file yields the whole file's blocks up to the cut block, and nothing else.
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
+    SCOPED_TRACE(size);
+    *state = GeodataState{};
+    const auto summary = Read(Prefix(whole, size));
+    ASSERT_LE(summary.storedBlocks, 5);
+    for (int k = 0; k < 6; ++k) {
+      const TBlockRecord& got = Block(0, k);
+      const TBlockRecord want = k < summary.storedBlocks ? wholeGrid->BlockGrid[k] : TBlockRecord{};
+      EXPECT_EQ(got.X, want.X);
+      EXPECT_EQ(got.Y, want.Y);
+      EXPECT_EQ(got.Height, want.Height);
+      EXPECT_EQ(got.WaterLevel, want.WaterLevel);
+      EXPECT_EQ(got.BlockType, want.BlockType);
+    }
+  }
+}
+
+class LoadFileBytesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("vardok-reader-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(LoadFileBytesTest, ReadsTheWholeFile) {
+  std::vector<char> content(200000);
+  for (std::size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>(i * 7 + 1);
+  std::ofstream(dir / "a.dat", std::ios::binary).write(content.data(), std::ssize(content));
+  const FileBytes file = LoadFileBytes((dir / "a.dat").string());
+  EXPECT_EQ(file.error, "");
+  ASSERT_EQ(file.bytes.size(), content.size());
+  EXPECT_EQ(std::memcmp(file.bytes.data(), content.data(), content.size()), 0);
+
+  std::ofstream(dir / "empty.dat", std::ios::binary);
+  const FileBytes empty = LoadFileBytes((dir / "empty.dat").string());
+  EXPECT_EQ(empty.error, "");
+  EXPECT_TRUE(empty.bytes.empty());
+}
+
+TEST_F(LoadFileBytesTest, ReportsFailuresWithTheFullPath) {
+  const FileBytes missing = LoadFileBytes((dir / "x.dat").string());
+  EXPECT_EQ(missing.error,
+            "Cannot open file \"" + (dir / "x.dat").string() + "\". No such file or directory.");
+  EXPECT_TRUE(missing.bytes.empty());
+
+  const FileBytes directory = LoadFileBytes(dir.string());
+  EXPECT_EQ(directory.error, "Cannot open file \"" + dir.string() + "\". Is a directory.");
+
+  // A relative name is shown as an absolute path.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const FileBytes relative = LoadFileBytes("./sub/../y.dat");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(relative.error,
+            "Cannot open file \"" + (dir / "y.dat").string() + "\". No such file or directory.");
+}
+
+}  // namespace
