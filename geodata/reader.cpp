@@ -82,8 +82,8 @@ class BlockStreamReader {
   // file. False when the file ends inside a cell.
   bool SkipCells(std::size_t& pos) {
     for (;;) {
-      if (pos == bytes_.size()) return true;  // the file ends after whole cells
-      if (Left(pos) < 2) return false;
+      // The file ends after whole cells; a lone byte left over is the next block, cut short.
+      if (Left(pos) < 2) return true;
       const std::uint16_t count = Word(&bytes_[pos]);
       if (count == 0 || count > kMaxLayerCount) return true;  // the next block's type word
       pos += 2;

@@ -320,12 +320,14 @@ std::vector<TruncationCase> TruncationCases() {
       {"ComplexOneByteShort", cut(GeodataBytes(flat).Complex(), 1), 1, 0},
       {"CellOneWordShort", cut(GeodataBytes(flat).Multilayer({1, 3}), 2), 1, 0},
       {"CellCountWithoutWords", cut(GeodataBytes(flat).Multilayer({1, 3}), 6), 1, 0},
-      {"CellCountHalfRead", cut(GeodataBytes(flat).Multilayer({1, 3}), 7), 1, 0},
+
       {"OverLongCellCutShort", cut(GeodataBytes(flat).Multilayer({11}), 2), 1, 1},
       // Whole cells up to the end: stored, and the last two bytes (a layer word 0x7F7F, or the
       // type word itself) are not read again as a type word.
       {"MultilayerEndsWithFile", GeodataBytes(flat).Multilayer({1}).Take(), 2, 0},
       {"MultilayerWithoutCells", GeodataBytes(flat).Word(0x41).Take(), 2, 0},
+      // The lone byte after whole cells is the next block, cut short.
+      {"MultilayerThenLoneByte", cut(GeodataBytes(flat).Multilayer({1, 3}), 7), 2, 0},
   };
 }
 

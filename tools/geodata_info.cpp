@@ -1,0 +1,137 @@
+#include "tools/geodata_info.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "geodata/number_text.h"
+
+namespace {
+
+class CollectedEvents : public ReaderEvents {
+ public:
+  explicit CollectedEvents(GeodataInfo& info) : info_(info) {}
+  void SetFileNameCaption(const std::string& caption) override { info_.labelFile = caption; }
+  void SetCoordsCaption(const std::string& caption) override { info_.labelCoords = caption; }
+  void ShowMessage(const std::string& text, bool) override {
+    if (info_.messages.size() < GeodataInfo::kKeptMessages) info_.messages.push_back(text);
+  }
+
+ private:
+  GeodataInfo& info_;
+};
+
+std::string Number(float value) {
+  return GeneralNumberText(value, '.');
+}
+
+// Whole numbers as JSON integers, anything else as a double.
+nlohmann::json JsonNumber(float value) {
+  if (std::trunc(value) == value && std::fabs(value) < 9.0e15f) {
+    return static_cast<std::int64_t>(value);
+  }
+  return static_cast<double>(value);
+}
+
+// The region numbers, recovered exactly from the origin.
+int RegionX(const GeodataState& state) {
+  return static_cast<int>(state.OriginX) / 32768 + 20;
+}
+int RegionY(const GeodataState& state) {
+  return static_cast<int>(state.OriginY) / 32768 + 18;
+}
+
+}  // namespace
+
+GeodataInfo InspectGeodata(std::span<const std::byte> bytes, std::string_view path) {
+  GeodataInfo info;
+  info.file = std::filesystem::path(path).filename().string();
+  CollectedEvents events(info);
+  info.summary = ReadGeodata(bytes, path, *info.state, events);
+  return info;
+}
+
+GeodataInfo InspectGeodataFile(const std::string& path) {
+  const FileBytes file = LoadFileBytes(path);
+  if (!file.error.empty()) {
+    GeodataInfo info;
+    info.file = std::filesystem::path(path).filename().string();
+    info.openError = file.error;
+    return info;
+  }
+  return InspectGeodata(file.bytes, path);
+}
+
+int InfoExitStatus(const GeodataInfo& info) {
+  if (!info.openError.empty() || !info.summary.signatureOk) return 2;
+  return info.summary.messages == 0 ? 0 : 1;
+}
+
+std::string InfoText(const GeodataInfo& info) {
+  if (!info.openError.empty()) return info.openError + "\n";
+  std::string text = "File:          " + info.file + "\n";
+  if (!info.summary.signatureOk)
+    return text + "Signature:     wrong\nMessages:      " + info.messages.at(0) + "\n";
+
+  const GeodataState& s = *info.state;
+  const ReadSummary& r = info.summary;
+  text += "Region:        " + std::to_string(RegionX(s)) + " " + std::to_string(RegionY(s)) + "\n";
+  text += "Origin:        " + info.labelCoords + "\n";
+  text += "Centre:        X=" + Number(s.CenterX) + "; Y=" + Number(s.CenterY) + "\n";
+  text += "Lowest height: " + Number(s.MinHeight) + "\n";
+  text += "Blocks:        " + std::to_string(r.storedBlocks) +
+          " stored: " + std::to_string(r.flatBlocks) + " flat, " + std::to_string(r.complexBlocks) +
+          " complex, " + std::to_string(r.multilayerBlocks) + " multilayer\n";
+  text += "Messages:      " + std::to_string(r.messages);
+  if (r.closesWindow) text += " (the viewer would close)";
+  text += "\n";
+  for (const std::string& message : info.messages)
+    text += "  " + message + "\n";
+  if (r.messages > info.messages.size()) {
+    text += "  ... and " + std::to_string(r.messages - info.messages.size()) + " more\n";
+  }
+  return text;
+}
+
+nlohmann::json InfoJson(const GeodataInfo& info) {
+  const GeodataState& s = *info.state;
+  const ReadSummary& r = info.summary;
+  nlohmann::json json = {
+      {"file", info.file},
+      {"signature_ok", r.signatureOk},
+      {"messages", info.messages},
+      {"messages_total", r.messages},
+      {"closes_window", r.closesWindow},
+  };
+  if (!r.signatureOk) {
+    for (const char* key :
+         {"region", "origin", "center", "min_height", "label_file", "label_coords", "blocks"}) {
+      json[key] = nullptr;
+    }
+    return json;
+  }
+  json["region"] = {{"x", RegionX(s)}, {"y", RegionY(s)}};
+  json["origin"] = {{"x", JsonNumber(s.OriginX)}, {"y", JsonNumber(s.OriginY)}};
+  json["center"] = {{"x", JsonNumber(s.CenterX)}, {"y", JsonNumber(s.CenterY)}};
+  json["min_height"] = JsonNumber(s.MinHeight);
+  json["label_file"] = info.labelFile;
+  json["label_coords"] = info.labelCoords;
+  json["blocks"] = {{"stored", r.storedBlocks},
+                    {"flat", r.flatBlocks},
+                    {"complex", r.complexBlocks},
+                    {"multilayer", r.multilayerBlocks}};
+  return json;
+}
+
+std::string BlocksCsv(const GeodataInfo& info) {
+  std::string csv = "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n";
+  for (int k = 0; k < info.summary.storedBlocks; ++k) {
+    const TBlockRecord& b = info.state->BlockGrid[static_cast<std::size_t>(k)];
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%04X", static_cast<unsigned>(b.BlockType));
+    csv += std::to_string(k) + "," + std::to_string(k / kBlocksPerSide) + "," +
+           std::to_string(k % kBlocksPerSide) + "," + Number(b.X) + "," + Number(b.Y) + "," +
+           Number(b.Height) + "," + Number(b.WaterLevel) + "," + type + "\n";
+  }
+  return csv;
+}
