@@ -1,0 +1,22 @@
+// vardok-viewer: the geodata viewer. `vardok-viewer FILE` opens FILE once the window is up, as
+// the Open command would. `vardok-viewer --screenshot OUT.png [FILE]` writes the view's first
+// frame instead of opening the window.
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "app/main_window.h"
+#include "app/screenshot.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = QApplication::arguments();
+  if (args.size() >= 3 && args.size() <= 4 && args[1] == "--screenshot") {
+    return TakeScreenshot(args[2], args.size() == 4 ? std::optional(args[3]) : std::nullopt);
+  }
+  TForm1 form;
+  Form1 = &form;
+  form.show();
+  if (args.size() == 2) form.OpenFileLater(QFileInfo(args[1]).absoluteFilePath());
+  return QApplication::exec();
+}

@@ -1,0 +1,67 @@
+#include "app/screenshot.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QImage>
+
+#include "app/viewer_model.h"
+#include "geodata/reader.h"
+#include "scene/scene_viewer.h"
+
+namespace {
+
+class StderrEvents : public ReaderEvents {
+ public:
+  void SetFileNameCaption(const std::string&) override {}
+  void SetCoordsCaption(const std::string&) override {}
+  void ShowMessage(const std::string& text, bool) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+};
+
+// Reads the file into Geodata and builds the terrain as the Open command does (both toggles
+// are down at start). Returns the exit status of the read.
+int ReadAndBuild(Scene& scene, const QString& path) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  ReadSummary read;
+  {
+    const FileBytes file = LoadFileBytes(name);
+    if (!file.error.empty()) {
+      std::fprintf(stderr, "%s\n", file.error.c_str());
+      return 2;
+    }
+    StderrEvents events;
+    read = ReadGeodata(file.bytes, name, Geodata, events);
+  }  // the file's bytes go before the meshes are built
+  if (!read.signatureOk) return 2;
+  BuildTerrain(scene, Geodata, true, true);
+  return read.messages == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int TakeScreenshot(const QString& outPng, const std::optional<QString>& geodataFile) {
+  std::unique_ptr<Scene> scene = MakeScene();
+  StartScene(*scene);
+  const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;
+  if (status == 2) return status;
+
+  SceneViewer view(*scene);
+  const QImage frame = view.grabFramebuffer();
+  if (!view.isValid()) {
+    const QString error =
+        view.ErrorText().isEmpty() ? "Failed to create RenderingContext." : view.ErrorText();
+    std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    return 3;
+  }
+  if (!view.ErrorText().isEmpty()) {
+    std::fprintf(stderr, "%s\n", view.ErrorText().toLocal8Bit().constData());
+    return 3;
+  }
+  if (!frame.save(outPng, "PNG")) {
+    std::fprintf(stderr, "Cannot write %s\n", QFile::encodeName(outPng).constData());
+    return 3;
+  }
+  return status;
+}

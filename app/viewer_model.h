@@ -1,0 +1,13 @@
+#pragma once
+// What the window does to the scene at start-up and after each read, without the window.
+
+#include "geodata/geodata_state.h"
+#include "scene/scene.h"
+
+// The start-up order: the placeholder square alone in Container, the orbit camera at home, the
+// walker pitched from its stored pose to its start pose.
+void StartScene(Scene& scene);
+
+// Replaces Container's children by the water mesh (child 0) and the ground mesh (child 1) of
+// `state`, each visible as its toggle is down, then puts the orbit camera at home.
+void BuildTerrain(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown);

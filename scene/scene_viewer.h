@@ -1,0 +1,66 @@
+#pragma once
+// The 3D view GLSceneViewer1: a 500 x 500 QOpenGLWidget drawing a Scene with OpenGL's
+// fixed-function pipeline. It draws only when asked (every change in the scene calls update()),
+// records each mesh once into a display list, and keeps what the last frame used for turning
+// view points back into scene points.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include <QOpenGLWidget>
+
+#include "scene/hud_font.h"
+#include "scene/projection.h"
+#include "scene/scene.h"
+
+class SceneViewer : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSize = 500;  // logical pixels, fixed
+
+  // Shows scene.camView at first; `scene` must outlive the view.
+  explicit SceneViewer(Scene& scene, QWidget* parent = nullptr);
+  ~SceneViewer() override;
+
+  ::Camera* Camera() const { return camera_; }
+  void SetCamera(::Camera* camera);
+
+  // Projection, view transform, 500 x 500 viewport and camera position of the last frame.
+  const FrameTransforms& LastFrame() const { return frame_; }
+
+  // "Failed to create RenderingContext." or "Need at least OpenGL version 1.1", empty while
+  // drawing works; the view draws nothing once it is set.
+  const QString& ErrorText() const { return error_; }
+
+  int Frames() const { return frames_; }          // frames drawn
+  int Recordings() const { return recordings_; }  // mesh recordings made
+
+ signals:
+  void renderingFailed(const QString& message);
+
+ protected:
+  void initializeGL() override;
+  void paintGL() override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Fail(const QString& message);
+  void SetUpLight() const;
+  void DrawObject(SceneObject& object);
+  void DrawMesh(Mesh& mesh);
+  void DrawHudText(const HudText& text) const;
+  void DrawSphere(const Sphere& sphere) const;
+  void ReleaseDepartedMeshes();
+  void ReleaseGl();
+
+  Scene& scene_;
+  ::Camera* camera_;
+  FrameTransforms frame_;
+  HudFont font_;
+  unsigned fontTexture_ = 0;
+  std::unordered_map<std::uint64_t, unsigned> meshLists_;  // Mesh::Serial() -> display list
+  QString error_;
+  int frames_ = 0;
+  int recordings_ = 0;
+};
