@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,12 @@ TEST_F(MouseInputTest, CameraSwapAlternates) {
 
 // The container's first child as before any file, and as after one with the water hidden.
 enum class Contents { Placeholder, TerrainWaterHidden };
+const char* Name(Contents contents) {
+  return contents == Contents::Placeholder ? "Placeholder" : "TerrainWaterHidden";
+}
+void PrintTo(Contents contents, std::ostream* out) {
+  *out << Name(contents);
+}
 
 class PointerProbeTest : public MouseInputTest, public ::testing::WithParamInterface<Contents> {
  protected:
@@ -179,8 +186,22 @@ TEST_P(PointerProbeTest, HitsOnlyNearTheViewCentre) {
   }
 }
 
+TEST_P(PointerProbeTest, MarkerGoesWhereTheRayMeetsTheSphere) {
+  // The pick ray through a point above the centre meets the sphere higher up than the ray
+  // through a point below it; view y grows downward.
+  GLSceneViewer1MouseMove(nav, *scene, scene->camView, frame, 0, 250, 244);
+  const glm::vec3 upper = scene->GLSphere1->Position();
+  GLSceneViewer1MouseMove(nav, *scene, scene->camView, frame, 0, 250, 256);
+  const glm::vec3 lower = scene->GLSphere1->Position();
+  EXPECT_GT(upper.z, lower.z + 0.0002f);
+  EXPECT_NEAR(upper.x, 0, 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contents, PointerProbeTest,
-                         ::testing::Values(Contents::Placeholder, Contents::TerrainWaterHidden));
+                         ::testing::Values(Contents::Placeholder, Contents::TerrainWaterHidden),
+                         [](const ::testing::TestParamInfo<Contents>& param) {
+                           return Name(param.param);
+                         });
 
 TEST_F(MouseInputTest, ProbeOnAnEmptyContainerMisses) {
   scene->Container->DeleteChildren();
