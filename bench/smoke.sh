@@ -3,3 +3,4 @@
 # from full runs (see README). Usage: bench/smoke.sh BIN_DIR
 set -euo pipefail
 bin=$1
+"$bin/bench-reader" --benchmark_min_time=0.01

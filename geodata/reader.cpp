@@ -40,7 +40,8 @@ std::string UnknownIdText(std::uint16_t type, std::uint64_t positionAfter) {
   return text;
 }
 
-// Walks the block stream, storing each block once all of its bytes are in the file.
+// Walks the block stream, storing each block once all of its bytes are in the file. The hot
+// values live in locals and reach the state and the summary once, at the end.
 class BlockStreamReader {
  public:
   BlockStreamReader(std::span<const std::byte> bytes, GeodataState& state, ReaderEvents& events,
@@ -48,63 +49,74 @@ class BlockStreamReader {
       : bytes_(bytes), state_(state), events_(events), summary_(summary) {}
 
   void Run() {
+    const std::size_t size = bytes_.size();
+    const std::byte* const data = bytes_.data();
+    TBlockRecord* const grid = state_.BlockGrid.data();
+    const float originX = state_.OriginX;
+    const float originY = state_.OriginY;
+    float minHeight = state_.MinHeight;
+    int stored = 0;
+    int counts[3] = {0, 0, 0};  // flat, complex, multilayer
+    // Carried from the last flat block into complex and multilayer blocks; 0 before the first.
+    float height = 0;
+    float waterLevel = 0;
+
+    const auto store = [&](std::uint16_t type, int kind) {
+      const int xIndex = stored / kBlocksPerSide;
+      const int yIndex = stored % kBlocksPerSide;
+      grid[stored] = {originX + static_cast<float>(kBlockSize * xIndex),
+                      originY + static_cast<float>(kBlockSize * yIndex), height, waterLevel, type};
+      if (height < minHeight) minHeight = height;
+      ++stored;
+      ++counts[kind];
+    };
+
     std::size_t pos = kHeaderSize;
-    while (pos < bytes_.size() && summary_.storedBlocks < kBlockCount) {
-      if (Left(pos) < 2) return;  // a lone last byte
-      const std::uint16_t type = Word(&bytes_[pos]);
+    while (pos < size && stored < kBlockCount) {
+      if (size - pos < 2) break;  // a lone last byte
+      const std::uint16_t type = Word(data + pos);
       pos += 2;
       if (type == kFlatType) {
-        if (Left(pos) < 4) return;
-        height_ = static_cast<std::int16_t>(Word(&bytes_[pos]));
-        waterLevel_ = static_cast<std::int16_t>(Word(&bytes_[pos + 2]));
+        if (size - pos < 4) break;
+        height = static_cast<std::int16_t>(Word(data + pos));
+        waterLevel = static_cast<std::int16_t>(Word(data + pos + 2));
         pos += 4;
-        Store(type);
-        ++summary_.flatBlocks;
+        store(type, 0);
       } else if (type == kComplexType) {
-        if (Left(pos) < kComplexBodySize) return;
+        if (size - pos < kComplexBodySize) break;
         pos += kComplexBodySize;
-        Store(type);
-        ++summary_.complexBlocks;
+        store(type, 1);
       } else if (type >= kMultilayerFirst && type <= kMultilayerLast) {
-        if (!SkipCells(pos)) return;
-        Store(type);
-        ++summary_.multilayerBlocks;
+        if (!SkipCells(pos)) break;
+        store(type, 2);
       } else {
         Report(UnknownIdText(type, pos), true);
       }
     }
+
+    state_.MinHeight = minHeight;
+    summary_.storedBlocks = stored;
+    summary_.flatBlocks = counts[0];
+    summary_.complexBlocks = counts[1];
+    summary_.multilayerBlocks = counts[2];
   }
 
  private:
-  std::size_t Left(std::size_t pos) const { return bytes_.size() - pos; }
-
   // Moves pos past a multilayer block's cells, to the word that ends them or to the end of the
   // file. False when the file ends inside a cell.
   bool SkipCells(std::size_t& pos) {
+    const std::size_t size = bytes_.size();
     for (;;) {
       // The file ends after whole cells; a lone byte left over is the next block, cut short.
-      if (Left(pos) < 2) return true;
+      if (size - pos < 2) return true;
       const std::uint16_t count = Word(&bytes_[pos]);
       if (count == 0 || count > kMaxLayerCount) return true;  // the next block's type word
       pos += 2;
-      if (count > kNormalLayerCount && pos < bytes_.size()) Report("Unknown lenght ...", true);
+      if (count > kNormalLayerCount && pos < size) Report("Unknown lenght ...", true);
       const std::size_t cellSize = 2 * std::size_t{count};
-      if (Left(pos) < cellSize) return false;
+      if (size - pos < cellSize) return false;
       pos += cellSize;
     }
-  }
-
-  void Store(std::uint16_t type) {
-    const int k = summary_.storedBlocks++;
-    const int xIndex = k / kBlocksPerSide;
-    const int yIndex = k % kBlocksPerSide;
-    TBlockRecord& block = state_.BlockGrid[static_cast<std::size_t>(k)];
-    block.X = state_.OriginX + static_cast<float>(kBlockSize * xIndex);
-    block.Y = state_.OriginY + static_cast<float>(kBlockSize * yIndex);
-    block.Height = height_;
-    block.WaterLevel = waterLevel_;
-    block.BlockType = type;
-    if (block.Height < state_.MinHeight) state_.MinHeight = block.Height;
   }
 
   void Report(const std::string& text, bool closesWindow) {
@@ -117,9 +129,6 @@ class BlockStreamReader {
   GeodataState& state_;
   ReaderEvents& events_;
   ReadSummary& summary_;
-  // Carried from the last flat block into complex and multilayer blocks; 0 before the first.
-  std::int16_t height_ = 0;
-  std::int16_t waterLevel_ = 0;
 };
 
 }  // namespace
