@@ -1,0 +1,88 @@
+#pragma once
+// The main window TForm1: the 3D view, the tool bar with Open, the file name and region labels,
+// the water and ground toggles and the help pane, placed at fixed client-area pixels; the
+// commands Open (Ctrl+O), Exit (Esc) and Swap cameras (F2); and the routing of keys, the wheel
+// and the view's mouse events to the navigation handlers.
+
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/user_dialogs.h"
+#include "navigation/view_input.h"
+#include "scene/scene.h"
+
+class HelpPane;
+class QAction;
+class QLabel;
+class QMouseEvent;
+class QToolBar;
+class QToolButton;
+class SceneViewer;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `dialogs` null: the real open dialog and message boxes.
+  explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr);
+  ~TForm1() override;
+
+  // Reads `path` and shows it, exactly as the Open command does once the file is chosen.
+  void OpenFile(const QString& path);
+  // The same, once the event loop runs again (after start-up, after a drop has finished).
+  void OpenFileLater(const QString& path);
+  // Where the walker's key handler reads the held Shift and Ctrl keys (tests put in their own).
+  void SetLiveModifiers(std::function<Qt::KeyboardModifiers()> query);
+
+  // Components, named as in the stored layout.
+  std::unique_ptr<Scene> scene;
+  SceneViewer* GLSceneViewer1 = nullptr;
+  Camera* camView = nullptr;
+  DummyCube* ptPerson = nullptr;
+  Camera* camPerson = nullptr;
+  DummyCube* Container = nullptr;
+  HudText* txtCoords = nullptr;
+  Sphere* GLSphere1 = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolButton* ToolButton1 = nullptr;
+  QAction* acExit = nullptr;
+  QAction* acOpen = nullptr;
+  QAction* acCamSwap = nullptr;
+  QToolButton* bnWater = nullptr;
+  QToolButton* bnGround = nullptr;
+  HelpPane* RichEdit1 = nullptr;
+  QLabel* lblFileName = nullptr;
+  QLabel* lblCoords = nullptr;
+  NavigationState nav;  // FLastX, FLastY
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  friend class WindowReaderEvents;
+
+  void FormCreate();
+  void acExitExecute();
+  void acOpenExecute();
+  void acCamSwapExecute();
+  void bnWaterClick();
+  void bnGroundClick();
+  void BuildTerrain();
+  void FormKeyDown(int qtKey);
+  void ViewMouseEvent(QMouseEvent* event);
+  void SettleOuterSize();
+
+  std::unique_ptr<UserDialogs> dialogs_;
+  std::function<Qt::KeyboardModifiers()> liveModifiers_;
+  bool closing_ = false;           // a message of the running read has closed the window
+  bool outerSizeSettled_ = false;  // the frame is known and the outer size applied
+};
+
+// The program's main window.
+extern TForm1* Form1;

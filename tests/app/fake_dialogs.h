@@ -1,0 +1,32 @@
+#pragma once
+// Dialogs for window tests: the open dialog answers from a queue, message boxes are recorded.
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "app/user_dialogs.h"
+
+class FakeDialogs : public UserDialogs {
+ public:
+  struct Box {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+  };
+
+  std::optional<QString> ChooseFile() override {
+    ++chooseCalls;
+    if (choices.empty()) return std::nullopt;
+    std::optional<QString> choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
+  void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) override {
+    boxes.push_back({title, text, icon});
+  }
+
+  std::deque<std::optional<QString>> choices;  // empty: the user cancels
+  int chooseCalls = 0;
+  std::vector<Box> boxes;
+};
