@@ -4,3 +4,4 @@
 set -euo pipefail
 bin=$1
 "$bin/bench-reader" --benchmark_min_time=0.01
+"$bin/bench-mesh" --benchmark_min_time=0.01

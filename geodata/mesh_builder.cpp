@@ -1,6 +1,8 @@
 #include "geodata/mesh_builder.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -8,41 +10,48 @@ struct Vec3 {
   float x, y, z;
 };
 
-Vec3 PositionOf(const TMeshVertex& v) {
+inline Vec3 PositionOf(const TMeshVertex& v) {
   return {v.x, v.y, v.z};
 }
-Vec3 operator-(const Vec3& p, const Vec3& q) {
+inline Vec3 operator-(const Vec3& p, const Vec3& q) {
   return {p.x - q.x, p.y - q.y, p.z - q.z};
 }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Unit length in single precision; a zero vector (a degenerate quad) gives (0, 0, 1).
+inline Vec3 UnitOrUp(const Vec3& n) {
+  const float squared = n.x * n.x + n.y * n.y + n.z * n.z;
+  if (squared == 0.0f) return {0.0f, 0.0f, 1.0f};
+  const float inverse = 1.0f / std::sqrt(squared);
+  return {n.x * inverse, n.y * inverse, n.z * inverse};
 }
 
 // The one normal computation, shared by the separate step and the one-pass terrain build so
 // both give the same bits.
-Vec3 FacetNormal(const TMeshVertex& a, const TMeshVertex& b, const TMeshVertex& c,
-                 Winding winding) {
-  const Vec3 pa = PositionOf(a), pb = PositionOf(b), pc = PositionOf(c);
-  const Vec3 n = winding == Winding::Clockwise ? Cross(pb - pc, pa - pc) : Cross(pb - pa, pc - pa);
-  const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-  if (length == 0.0f) return {0.0f, 0.0f, 1.0f};  // first three corners on one line
-  return {n.x / length, n.y / length, n.z / length};
+inline Vec3 ClockwiseNormal(const TMeshVertex& a, const TMeshVertex& b, const TMeshVertex& c) {
+  const Vec3 pc = PositionOf(c);
+  return UnitOrUp(Cross(PositionOf(b) - pc, PositionOf(a) - pc));
+}
+inline Vec3 CounterClockwiseNormal(const TMeshVertex& a, const TMeshVertex& b,
+                                   const TMeshVertex& c) {
+  const Vec3 pa = PositionOf(a);
+  return UnitOrUp(Cross(PositionOf(b) - pa, PositionOf(c) - pa));
 }
 
-void SetNormal(TMeshVertex& v, const Vec3& n) {
+inline void SetNormal(TMeshVertex& v, const Vec3& n) {
   v.nx = n.x;
   v.ny = n.y;
   v.nz = n.z;
 }
 
-void SetColour(TMeshVertex& v, const TColour& c) {
-  v.r = c.r;
-  v.g = c.g;
-  v.b = c.b;
-  v.a = c.a;
+inline void SetColour(TMeshVertex& v, const TColour& c) {
+  static_assert(sizeof(TColour) == 4 * sizeof(float));
+  std::memcpy(&v.r, &c, sizeof c);  // r, g, b, a follow one another in both
 }
 
-const TColour& GroundColour(const TBlockRecord& record) {
+inline const TColour& GroundColour(const TBlockRecord& record) {
   switch (record.BlockType) {
     case 0x0000:  // flat: submerged when not above its water level
       return record.Height > record.WaterLevel ? kLandGreen : kWaterColour;
@@ -53,7 +62,17 @@ const TColour& GroundColour(const TBlockRecord& record) {
   }
 }
 
-const TBlockRecord& Block(const GeodataState& state, int i, int j) {
+// Writes the colour and position of the block's vertex; texture coordinate and normal are left
+// as they are (zero in a fresh vertex).
+inline void WriteBlockVertex(TMeshVertex& v, const GeodataState& state, const TBlockRecord& record,
+                             bool water) {
+  SetColour(v, water ? kWaterColour : GroundColour(record));
+  v.x = record.X - state.CenterX;
+  v.y = state.CenterY - record.Y;
+  v.z = (water ? record.WaterLevel : record.Height) - state.MinHeight;
+}
+
+inline const TBlockRecord& Block(const GeodataState& state, int i, int j) {
   return state.BlockGrid[i * kBlocksPerSide + j];
 }
 
@@ -61,10 +80,7 @@ const TBlockRecord& Block(const GeodataState& state, int i, int j) {
 
 TMeshVertex MakeBlockVertex(const GeodataState& state, const TBlockRecord& record, bool water) {
   TMeshVertex v;
-  SetColour(v, water ? kWaterColour : GroundColour(record));
-  v.x = record.X - state.CenterX;
-  v.y = state.CenterY - record.Y;
-  v.z = (water ? record.WaterLevel : record.Height) - state.MinHeight;
+  WriteBlockVertex(v, state, record, water);
   return v;
 }
 
@@ -95,33 +111,37 @@ void AddQuad(std::span<TMeshVertex, 4> out, float X1, float Y1, float X2, float 
 
 void ComputeFacetNormals(std::span<TMeshVertex> mesh, Winding winding) {
   for (std::size_t q = 0; q + 4 <= mesh.size(); q += 4) {
-    const Vec3 n = FacetNormal(mesh[q], mesh[q + 1], mesh[q + 2], winding);
+    const Vec3 n = winding == Winding::Clockwise
+                       ? ClockwiseNormal(mesh[q], mesh[q + 1], mesh[q + 2])
+                       : CounterClockwiseNormal(mesh[q], mesh[q + 1], mesh[q + 2]);
     for (std::size_t k = q; k < q + 4; ++k)
       SetNormal(mesh[k], n);
   }
 }
 
 void BuildTerrainMesh(const GeodataState& state, bool water, TerrainVertices out) {
+  // The block vertices of columns i and i + 1. Each block's vertex is made once and copied into
+  // the up to four quads it is a corner of; the copies then only take their quad's normal.
+  using Column = std::array<TMeshVertex, kBlocksPerSide>;
+  Column columns[2]{};
+  const auto makeColumn = [&](Column& column, int i) {
+    for (int j = 0; j < kBlocksPerSide; ++j)
+      WriteBlockVertex(column[j], state, Block(state, i, j), water);
+  };
+  makeColumn(columns[0], 0);
   TMeshVertex* quad = out.data();
   for (int i = 0; i < kTerrainQuadsPerSide; ++i) {
-    // Walking up column i, quad (i, j)'s far corners are quad (i, j+1)'s near corners, so each
-    // step makes only the two new block vertices.
-    TMeshVertex near = MakeBlockVertex(state, Block(state, i, 0), water);
-    TMeshVertex far = MakeBlockVertex(state, Block(state, i + 1, 0), water);
+    const Column& near = columns[i & 1];
+    Column& far = columns[(i + 1) & 1];
+    makeColumn(far, i + 1);
     for (int j = 0; j < kTerrainQuadsPerSide; ++j, quad += 4) {
-      TMeshVertex farNext = MakeBlockVertex(state, Block(state, i + 1, j + 1), water);
-      TMeshVertex nearNext = MakeBlockVertex(state, Block(state, i, j + 1), water);
-      const Vec3 n = FacetNormal(near, far, farNext, Winding::Clockwise);
-      SetNormal(near, n);
-      SetNormal(far, n);
-      SetNormal(farNext, n);
-      SetNormal(nearNext, n);
-      quad[0] = near;
-      quad[1] = far;
-      quad[2] = farNext;
-      quad[3] = nearNext;
-      near = nearNext;
-      far = farNext;
+      const Vec3 n = ClockwiseNormal(near[j], far[j], far[j + 1]);
+      quad[0] = near[j];
+      quad[1] = far[j];
+      quad[2] = far[j + 1];
+      quad[3] = near[j + 1];
+      for (int k = 0; k < 4; ++k)
+        SetNormal(quad[k], n);
     }
   }
 }
