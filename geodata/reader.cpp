@@ -61,14 +61,21 @@ class BlockStreamReader {
     float height = 0;
     float waterLevel = 0;
 
+    // The running corner of the next block; every sum of 128 is exact in a float.
+    float x = originX;
+    float y = originY;
+    int yIndex = 0;
     const auto store = [&](std::uint16_t type, int kind) {
-      const int xIndex = stored / kBlocksPerSide;
-      const int yIndex = stored % kBlocksPerSide;
-      grid[stored] = {originX + static_cast<float>(kBlockSize * xIndex),
-                      originY + static_cast<float>(kBlockSize * yIndex), height, waterLevel, type};
+      grid[stored] = {x, y, height, waterLevel, type};
       if (height < minHeight) minHeight = height;
       ++stored;
       ++counts[kind];
+      y += kBlockSize;
+      if (++yIndex == kBlocksPerSide) {
+        yIndex = 0;
+        y = originY;
+        x += kBlockSize;
+      }
     };
 
     std::size_t pos = kHeaderSize;
