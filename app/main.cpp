@@ -2,6 +2,8 @@
 // the Open command would. `vardok-viewer --screenshot OUT.png [FILE]` writes the view's first
 // frame instead of opening the window.
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QFileInfo>
 
@@ -9,6 +11,9 @@
 #include "app/screenshot.h"
 
 int main(int argc, char** argv) {
+  // Mesh arrays (12.5 MB each) get pages of their own, so freeing one after its upload gives
+  // the memory back instead of leaving it in the heap.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() >= 3 && args.size() <= 4 && args[1] == "--screenshot") {

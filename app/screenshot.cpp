@@ -44,21 +44,18 @@ int ReadAndBuild(Scene& scene, const QString& path) {
 int TakeScreenshot(const QString& outPng, const std::optional<QString>& geodataFile) {
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
-  const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;
-  if (status == 2) return status;
-
   SceneViewer view(*scene);
-  const QImage frame = view.grabFramebuffer();
-  if (!view.isValid()) {
+  QImage frame = view.grabFramebuffer();  // makes the context, as showing the window does
+  if (!view.isValid() || !view.ErrorText().isEmpty()) {
     const QString error =
         view.ErrorText().isEmpty() ? "Failed to create RenderingContext." : view.ErrorText();
     std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return 3;
   }
-  if (!view.ErrorText().isEmpty()) {
-    std::fprintf(stderr, "%s\n", view.ErrorText().toLocal8Bit().constData());
-    return 3;
-  }
+
+  const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;
+  if (status == 2) return status;
+  if (geodataFile) frame = view.grabFramebuffer();
   if (!frame.save(outPng, "PNG")) {
     std::fprintf(stderr, "Cannot write %s\n", QFile::encodeName(outPng).constData());
     return 3;

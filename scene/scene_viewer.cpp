@@ -1,6 +1,12 @@
+// Buffer objects (OpenGL 1.5) are called directly; libGL exports them.
+#define GL_GLEXT_PROTOTYPES
+
 #include "scene/scene_viewer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_set>
 
 #include <GL/gl.h>
@@ -18,16 +24,40 @@ constexpr GLfloat kGreyAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kGreyDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
 constexpr float kPi = 3.14159265358979f;
 
+// What a mesh vertex buffer holds per vertex: 28 bytes instead of the mesh's 48. Colours are
+// normalised 16-bit (steps of 1/65535, far below one step of the 8-bit picture) and normals
+// normalised 16-bit (renormalised by GL_NORMALIZE); positions stay exact.
+struct DrawnVertex {
+  float x, y, z;
+  std::int16_t nx, ny, nz, unused;
+  std::uint16_t r, g, b, a;
+};
+
+DrawnVertex Pack(const TMeshVertex& v) {
+  const auto unit = [](float c) {
+    return static_cast<std::uint16_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 65535));
+  };
+  const auto signedUnit = [](float n) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(n, -1.0f, 1.0f) * 32767));
+  };
+  return {v.x, v.y,       v.z,       signedUnit(v.nx), signedUnit(v.ny), signedUnit(v.nz),
+          0,   unit(v.r), unit(v.g), unit(v.b),        unit(v.a)};
+}
+
+// llvmpipe bins a whole draw before it rasterises; drawing a mesh in batches with a flush after
+// each bounds that memory (about 40 MB less for a terrain mesh) and costs no time.
+constexpr int kQuadsPerBatch = 4096;
+
 void SetBlackSpecularAndEmission() {
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
 }
 
-void CollectMeshSerials(const SceneObject& object, std::unordered_set<std::uint64_t>& serials) {
-  if (const auto* mesh = dynamic_cast<const Mesh*>(&object)) serials.insert(mesh->Serial());
+void CollectMeshes(SceneObject& object, std::vector<Mesh*>& meshes) {
+  if (auto* mesh = dynamic_cast<Mesh*>(&object)) meshes.push_back(mesh);
   for (int i = 0; i < object.Count(); ++i)
-    CollectMeshSerials(object.Child(i), serials);
+    CollectMeshes(object.Child(i), meshes);
 }
 
 }  // namespace
@@ -39,7 +69,16 @@ SceneViewer::SceneViewer(Scene& scene, QWidget* parent)
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   setFormat(format);
   setFixedSize(kSize, kSize);
-  scene_.SetRedrawRequest([this] { update(); });
+  scene_.SetRedrawRequest([this] {
+    // A mesh is uploaded as soon as it joins the scene, so that its array is gone before the
+    // next one is built (a read builds two terrain meshes in a row).
+    if (isValid() && error_.isEmpty()) {
+      makeCurrent();
+      SyncMeshes();
+      doneCurrent();
+    }
+    update();
+  });
 }
 
 SceneViewer::~SceneViewer() {
@@ -78,7 +117,9 @@ void SceneViewer::initializeGL() {
     return;
   }
   // A new context (the view moved to another window) holds none of the old recordings.
-  meshLists_.clear();
+  meshBuffers_.clear();
+  quadIndices_ = 0;
+  indexedQuads_ = 0;
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
     makeCurrent();
     ReleaseGl();
@@ -100,9 +141,12 @@ void SceneViewer::initializeGL() {
 }
 
 void SceneViewer::ReleaseGl() {
-  for (const auto& [serial, list] : meshLists_)
-    glDeleteLists(list, 1);
-  meshLists_.clear();
+  for (const auto& [serial, mesh] : meshBuffers_)
+    glDeleteBuffers(1, &mesh.buffer);
+  meshBuffers_.clear();
+  if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
+  quadIndices_ = 0;
+  indexedQuads_ = 0;
   if (fontTexture_) glDeleteTextures(1, &fontTexture_);
   fontTexture_ = 0;
 }
@@ -138,9 +182,9 @@ void SceneViewer::paintGL() {
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixd(glm::value_ptr(frame_.modelView));
 
+  SyncMeshes();
   SetUpLight();
   DrawObject(*scene_.objectRoot);
-  ReleaseDepartedMeshes();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
@@ -181,38 +225,88 @@ void SceneViewer::DrawObject(SceneObject& object) {
 }
 
 void SceneViewer::DrawMesh(Mesh& mesh) {
+  const MeshBuffer& recorded = meshBuffers_.at(mesh.Serial());
+  if (recorded.quads == 0) return;
+
   glPushMatrix();
   glMultMatrixf(glm::value_ptr(mesh.WorldMatrix()));
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   SetBlackSpecularAndEmission();
-
-  auto [entry, isNew] = meshLists_.try_emplace(mesh.Serial(), 0);
-  if (isNew) {
-    // Recorded once; the mesh's own copy is dropped as the list now holds what is drawn. The
-    // texture coordinates are left out: nothing is textured.
-    const std::vector<TMeshVertex> vertices = mesh.TakeVertices();
-    entry->second = glGenLists(1);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    if (!vertices.empty()) {
-      constexpr GLsizei kStride = sizeof(TMeshVertex);
-      glVertexPointer(3, GL_FLOAT, kStride, &vertices[0].x);
-      glNormalPointer(GL_FLOAT, kStride, &vertices[0].nx);
-      glColorPointer(4, GL_FLOAT, kStride, &vertices[0].r);
-    }
-    glNewList(entry->second, GL_COMPILE);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size()));
-    glEndList();
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    ++recordings_;
+  glBindBuffer(GL_ARRAY_BUFFER, recorded.buffer);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(DrawnVertex),
+                  reinterpret_cast<const void*>(offsetof(DrawnVertex, x)));
+  glNormalPointer(GL_SHORT, sizeof(DrawnVertex),
+                  reinterpret_cast<const void*>(offsetof(DrawnVertex, nx)));
+  glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(DrawnVertex),
+                 reinterpret_cast<const void*>(offsetof(DrawnVertex, r)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+  for (int first = 0; first < recorded.quads; first += kQuadsPerBatch) {
+    const int quads = std::min(kQuadsPerBatch, recorded.quads - first);
+    glDrawElements(
+        GL_TRIANGLES, 6 * quads, GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(6 * sizeof(GLuint) * static_cast<std::size_t>(first)));
+    glFlush();
   }
-  glCallList(entry->second);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisable(GL_COLOR_MATERIAL);
   glPopMatrix();
+}
+
+// Uploads the mesh once, without its texture coordinates (nothing is textured), and drops the
+// mesh's own copy: from now on the buffer is all that is drawn. The copy goes over in slices,
+// so no second whole copy is ever alive.
+SceneViewer::MeshBuffer SceneViewer::RecordMesh(Mesh& mesh) {
+  ++recordings_;
+  const std::vector<TMeshVertex> vertices = mesh.TakeVertices();
+  MeshBuffer recorded;
+  recorded.quads = static_cast<int>(vertices.size() / 4);
+  if (recorded.quads == 0) return recorded;
+  const std::size_t count = 4 * static_cast<std::size_t>(recorded.quads);
+
+  glGenBuffers(1, &recorded.buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, recorded.buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(DrawnVertex)), nullptr,
+               GL_STATIC_DRAW);
+  constexpr std::size_t kSlice = 4096;
+  std::vector<DrawnVertex> slice;
+  slice.reserve(kSlice);
+  for (std::size_t first = 0; first < count; first += kSlice) {
+    slice.clear();
+    for (std::size_t i = first; i < std::min(count, first + kSlice); ++i) {
+      slice.push_back(Pack(vertices[i]));
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(DrawnVertex)),
+                    static_cast<GLsizeiptr>(slice.size() * sizeof(DrawnVertex)), slice.data());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  EnsureQuadIndices(recorded.quads);
+  return recorded;
+}
+
+// Quad (a, b, c, d) as the triangles (a, b, c) and (a, c, d).
+void SceneViewer::EnsureQuadIndices(int quads) {
+  if (quads <= indexedQuads_) return;
+  std::vector<GLuint> indices;
+  indices.reserve(6 * static_cast<std::size_t>(quads));
+  for (GLuint q = 0; q < static_cast<GLuint>(quads); ++q) {
+    const GLuint a = 4 * q;
+    for (const GLuint corner : {a, a + 1, a + 2, a, a + 2, a + 3})
+      indices.push_back(corner);
+  }
+  if (!quadIndices_) glGenBuffers(1, &quadIndices_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+               indices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  indexedQuads_ = quads;
 }
 
 void SceneViewer::DrawHudText(const HudText& text) const {
@@ -291,13 +385,20 @@ void SceneViewer::DrawSphere(const Sphere& sphere) const {
   glPopMatrix();
 }
 
-// Meshes that left the scene (deleted with Container's children) give back their lists.
-void SceneViewer::ReleaseDepartedMeshes() {
+// Meshes that left the scene (deleted with Container's children) give back their buffers, and
+// meshes new to it are recorded, whether visible or not.
+void SceneViewer::SyncMeshes() {
+  std::vector<Mesh*> meshes;
+  CollectMeshes(*scene_.objectRoot, meshes);
   std::unordered_set<std::uint64_t> alive;
-  CollectMeshSerials(*scene_.objectRoot, alive);
-  std::erase_if(meshLists_, [&](const auto& entry) {
+  for (const Mesh* mesh : meshes)
+    alive.insert(mesh->Serial());
+  std::erase_if(meshBuffers_, [&](const auto& entry) {
     if (alive.contains(entry.first)) return false;
-    glDeleteLists(entry.second, 1);
+    glDeleteBuffers(1, &entry.second.buffer);
     return true;
   });
+  for (Mesh* mesh : meshes) {
+    if (!meshBuffers_.contains(mesh->Serial())) meshBuffers_[mesh->Serial()] = RecordMesh(*mesh);
+  }
 }

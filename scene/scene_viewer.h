@@ -1,8 +1,9 @@
 #pragma once
 // The 3D view GLSceneViewer1: a 500 x 500 QOpenGLWidget drawing a Scene with OpenGL's
 // fixed-function pipeline. It draws only when asked (every change in the scene calls update()),
-// records each mesh once into a display list, and keeps what the last frame used for turning
-// view points back into scene points.
+// records each mesh once into a vertex buffer (when it joins the scene, or at the first frame if
+// there was no context then), and keeps what the last frame used for turning view points back
+// into scene points.
 
 #include <cstdint>
 #include <unordered_map>
@@ -49,9 +50,15 @@ class SceneViewer : public QOpenGLWidget {
   void SetUpLight() const;
   void DrawObject(SceneObject& object);
   void DrawMesh(Mesh& mesh);
+  struct MeshBuffer {
+    unsigned buffer = 0;
+    int quads = 0;
+  };
+  MeshBuffer RecordMesh(Mesh& mesh);
+  void EnsureQuadIndices(int quads);
   void DrawHudText(const HudText& text) const;
   void DrawSphere(const Sphere& sphere) const;
-  void ReleaseDepartedMeshes();
+  void SyncMeshes();
   void ReleaseGl();
 
   Scene& scene_;
@@ -59,7 +66,9 @@ class SceneViewer : public QOpenGLWidget {
   FrameTransforms frame_;
   HudFont font_;
   unsigned fontTexture_ = 0;
-  std::unordered_map<std::uint64_t, unsigned> meshLists_;  // Mesh::Serial() -> display list
+  std::unordered_map<std::uint64_t, MeshBuffer> meshBuffers_;  // by Mesh::Serial()
+  unsigned quadIndices_ = 0;  // two triangles per quad, shared by every mesh
+  int indexedQuads_ = 0;
   QString error_;
   int frames_ = 0;
   int recordings_ = 0;
