@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
@@ -108,6 +109,9 @@ TEST_F(WindowTest, ArrowKeysReachTheWalkerOnceAndLeaveThePaneCaret) {
 
   EXPECT_EQ(form_->RichEdit1->textCursor().position(), 5);
   EXPECT_EQ(form_->RichEdit1->textCursor().anchor(), 5);
+  // The longest line is wider than the pane, yet the arrows do not scroll it either.
+  ASSERT_GT(form_->RichEdit1->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(form_->RichEdit1->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(WindowTest, HelpPaneKeepsItsTextAndTheClipboard) {
