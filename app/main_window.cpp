@@ -89,17 +89,18 @@ class WindowReaderEvents : public ReaderEvents {
     SetCaption(form_.lblCoords, QString::fromStdString(caption));
   }
   void ShowMessage(const std::string& text, bool closesWindow) override {
-    if (form_.closing_) return;
+    if (closed_) return;
     form_.dialogs_->ShowMessage(form_.windowTitle(), QString::fromStdString(text),
                                 QMessageBox::NoIcon);
     if (closesWindow) {
-      form_.closing_ = true;
+      closed_ = true;
       form_.close();
     }
   }
 
  private:
   TForm1& form_;
+  bool closed_ = false;
 };
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)

@@ -80,7 +80,6 @@ class TForm1 : public QMainWindow {
 
   std::unique_ptr<UserDialogs> dialogs_;
   std::function<Qt::KeyboardModifiers()> liveModifiers_;
-  bool closing_ = false;           // a message of the running read has closed the window
   bool outerSizeSettled_ = false;  // the frame is known and the outer size applied
 };
 
