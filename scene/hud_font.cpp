@@ -27,6 +27,8 @@ QFont BoldSansSerif() {
   font.setPixelSize(kCharacterHeight);
   font.setBold(true);
   font.setStyleStrategy(QFont::NoSubpixelAntialias);
+  font.setHintingPreference(
+      QFont::PreferFullHinting);  // stems on whole pixels, as in a bitmap font
   return font;
 }
 

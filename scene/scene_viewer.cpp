@@ -173,7 +173,8 @@ void SceneViewer::paintGL() {
 
   glClearColor(kSilver, kSilver, kSilver, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // Vertex alphas must not reach the widget's framebuffer, or Qt would blend the view.
+  // Vertex alphas stay out of the framebuffer: the picture is opaque, whatever the window system
+  // would do with its alpha.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 
   frame_ = ComputeFrameTransforms(*camera_, width(), height());
