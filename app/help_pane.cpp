@@ -52,23 +52,6 @@ HelpPane::HelpPane(QWidget* parent) : QTextEdit(parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-bool HelpPane::event(QEvent* event) {
-  // A text pane claims editing keys before the window's shortcuts see them; this one claims none.
-  if (event->type() == QEvent::ShortcutOverride) {
-    event->ignore();
-    return false;
-  }
-  return QTextEdit::event(event);
-}
-
 void HelpPane::keyPressEvent(QKeyEvent* event) {
-  event->ignore();
-}
-
-void HelpPane::keyReleaseEvent(QKeyEvent* event) {
-  event->ignore();
-}
-
-void HelpPane::inputMethodEvent(QInputMethodEvent* event) {
   event->ignore();
 }

@@ -13,8 +13,7 @@ class HelpPane : public QTextEdit {
   explicit HelpPane(QWidget* parent);
 
  protected:
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;    // RichEdit1KeyDown: clears every key
-  void keyReleaseEvent(QKeyEvent* event) override;  // RichEdit1KeyPress: clears every character
-  void inputMethodEvent(QInputMethodEvent* event) override;
+  // RichEdit1KeyDown and RichEdit1KeyPress: every key and character is refused, so none edits
+  // the text, moves the caret, scrolls or reaches the clipboard.
+  void keyPressEvent(QKeyEvent* event) override;
 };
