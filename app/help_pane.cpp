@@ -44,10 +44,8 @@ HelpPane::HelpPane(QWidget* parent) : QTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setPlainText(HelpPaneLines().join('\n'));
-  // The mouse selects; nothing edits, neither keys nor middle-click paste, drops or a menu.
+  // The mouse selects; nothing edits: not keys, middle-click paste or drops. No context menu.
   setTextInteractionFlags(Qt::TextSelectableByMouse);
-  setAcceptDrops(false);
-  viewport()->setAcceptDrops(false);
   setContextMenuPolicy(Qt::NoContextMenu);
   setFocusPolicy(Qt::StrongFocus);
 }
