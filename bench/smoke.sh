@@ -5,3 +5,5 @@ set -euo pipefail
 bin=$1
 "$bin/bench-reader" --benchmark_min_time=0.01
 "$bin/bench-mesh" --benchmark_min_time=0.01
+"$bin/bench-render" --runs 1
+"$bin/bench-viewer-memory"

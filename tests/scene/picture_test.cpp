@@ -32,8 +32,7 @@ QColor LitFlat(const TColour& c, const glm::vec3& point) {
 }
 
 std::string Text(const QColor& c) {
-  return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " +
-         std::to_string(c.blue()) + ")";
+  return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
 }
 
 // A region of flat blocks laid out as the reader lays them out, corner at world (0, 0).
@@ -219,10 +218,10 @@ TEST_F(Picture, SphereIsPaintedOverTheHudText) {
   }
 }
 
-class HudText : public Picture {
+class HudPicture : public Picture {
  protected:
   // The text alone on silver.
-  HudText() {
+  HudPicture() {
     scene->Container->DeleteChildren();
     scene->GLSphere1->SetVisible(false);
   }
@@ -234,7 +233,7 @@ class HudText : public Picture {
   int Width(char c) const { return font.metrics.widths[static_cast<std::size_t>(c - kFirstGlyph)]; }
 };
 
-TEST_F(HudText, GlyphsArePaintedWhiteFromTheAnchor) {
+TEST_F(HudPicture, GlyphsArePaintedWhiteFromTheAnchor) {
   const QImage image = TextImage("|");
   int brightest = 0;
   int left = SceneViewer::kSize, top = SceneViewer::kSize;
@@ -267,7 +266,7 @@ bool ShowsShifted(const QImage& image, const QImage& reference, int dx, int dy) 
   return true;
 }
 
-TEST_F(HudText, PenAdvanceAndLineStep) {
+TEST_F(HudPicture, PenAdvanceAndLineStep) {
   const QImage one = TextImage("0");
   const int advance = Width('0') + 1;
   const int lineStep = font.metrics.cellHeight + 1;
@@ -277,7 +276,7 @@ TEST_F(HudText, PenAdvanceAndLineStep) {
   EXPECT_TRUE(ShowsShifted(TextImage("0\r\n\r\n0"), one, 0, 2 * lineStep));
 }
 
-TEST_F(HudText, LineFeedTildeAndNonAsciiPaintNothingAndTakeNoRoom) {
+TEST_F(HudPicture, LineFeedTildeAndNonAsciiPaintNothingAndTakeNoRoom) {
   const QImage reference = TextImage("00");
   for (const std::string text : {"0\n0", "0~0",
                                  "0\xd0\x96\xd0\xb4"
