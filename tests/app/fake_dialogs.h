@@ -18,7 +18,7 @@ class FakeDialogs : public UserDialogs {
   std::optional<QString> ChooseFile() override {
     ++chooseCalls;
     if (choices.empty()) return std::nullopt;
-    std::optional<QString> choice = choices.front();
+    const QString choice = choices.front();
     choices.pop_front();
     return choice;
   }
@@ -26,7 +26,7 @@ class FakeDialogs : public UserDialogs {
     boxes.push_back({title, text, icon});
   }
 
-  std::deque<std::optional<QString>> choices;  // empty: the user cancels
+  std::deque<QString> choices;  // files the user picks in turn; none left: the user cancels
   int chooseCalls = 0;
   std::vector<Box> boxes;
 };
