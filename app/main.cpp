@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QFileInfo>
 
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   if (args.size() >= 3 && args.size() <= 4 && args[1] == "--screenshot") {
     return TakeScreenshot(args[2], args.size() == 4 ? std::optional(args[3]) : std::nullopt);
+  }
+  if (args.size() > 2 || (args.size() == 2 && args[1].startsWith("--"))) {
+    std::fputs("usage: vardok-viewer [FILE]\n       vardok-viewer --screenshot OUT.png [FILE]\n",
+               stderr);
+    return 2;
   }
   TForm1 form;
   Form1 = &form;

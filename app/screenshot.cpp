@@ -53,8 +53,8 @@ int TakeScreenshot(const QString& outPng, const std::optional<QString>& geodataF
     return 3;
   }
 
+  // A file that cannot be read leaves the start-up picture, as the Open command would.
   const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;
-  if (status == 2) return status;
   if (geodataFile) frame = view.grabFramebuffer();
   if (!frame.save(outPng, "PNG")) {
     std::fprintf(stderr, "Cannot write %s\n", QFile::encodeName(outPng).constData());

@@ -1,6 +1,6 @@
 #pragma once
 // vardok-viewer --screenshot OUT.png [FILE]: the first frame of the view, as at start-up or
-// after reading FILE, written as a PNG.
+// after reading FILE, written as a PNG (also when FILE cannot be read: then as at start-up).
 
 #include <optional>
 
