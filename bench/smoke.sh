@@ -7,3 +7,4 @@ bin=$1
 "$bin/bench-mesh" --benchmark_min_time=0.01
 "$bin/bench-render" --runs 1
 "$bin/bench-viewer-memory"
+"$bin/bench-drag" --smoke
