@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 if [ -f fuzz/run-fuzzers.sh ]; then
   echo "== fuzzing"
   cmake --preset fuzz >/dev/null
-  cmake --build build-fuzz -j"$jobs"
+  cmake --build build-fuzz -j"$jobs" --target reader_fuzzer make-sample-geodata
   fuzz/run-fuzzers.sh build-fuzz build/samples
 fi
 

@@ -13,24 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/ignore_reader_events.h"
 #include "geodata/mesh_builder.h"
 #include "geodata/reader.h"
 #include "tools/sample_region.h"
 
 namespace {
 
-class IgnoreEvents : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  void ShowMessage(const std::string&, bool) override {}
-};
-
 // The default sample region (20_18, seed 1), read the way the Open command reads it.
 const GeodataState& SampleRegion() {
   static const std::unique_ptr<GeodataState> state = [] {
     auto read = std::make_unique<GeodataState>();
-    IgnoreEvents events;
+    IgnoreReaderEvents events;
     const ReadSummary summary =
         ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *read, events);
     if (summary.storedBlocks != kBlockCount) {

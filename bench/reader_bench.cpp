@@ -15,17 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/ignore_reader_events.h"
 #include "geodata/reader.h"
 #include "tools/sample_region.h"
 
 namespace {
-
-class NoEvents : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  void ShowMessage(const std::string&, bool) override {}
-};
 
 std::vector<std::byte> AllFlatRegion() {
   std::vector<std::byte> bytes = MakeSampleRegion(20, 18, 1);
@@ -68,7 +62,7 @@ void ReadBytesOnly(benchmark::State& state, const std::string& path) {
 
 void LoadAndRead(benchmark::State& state, const std::string& path) {
   const auto grid = std::make_unique<GeodataState>();
-  NoEvents events;
+  IgnoreReaderEvents events;
   for (auto _ : state) {
     const FileBytes file = LoadFileBytes(path);
     const ReadSummary summary = ReadGeodata(file.bytes, path, *grid, events);

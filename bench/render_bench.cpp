@@ -20,6 +20,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/viewer_model.h"
+#include "bench/ignore_reader_events.h"
 #include "geodata/mesh_builder.h"
 #include "geodata/reader.h"
 #include "scene/scene_viewer.h"
@@ -28,12 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoEvents : public ReaderEvents {
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  void ShowMessage(const std::string&, bool) override {}
-};
 
 // The view with its frame callable from here; the context is made current first.
 class BenchViewer : public SceneViewer {
@@ -112,7 +107,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::byte> bytes = MakeSampleRegion(20, 18, 1);
   auto state = std::make_unique<GeodataState>();
-  NoEvents events;
+  IgnoreReaderEvents events;
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   BenchViewer view(*scene);
