@@ -68,6 +68,13 @@ TShiftState ShiftState(const QMouseEvent& event) {
   return shift;
 }
 
+// The wheel's turn in its own units (120 a notch). With Alt held the window system reports the
+// vertical wheel as horizontal and a tilt wheel as vertical; a tilt wheel never zooms.
+int VerticalWheelDelta(const QWheelEvent& event) {
+  const QPoint delta = event.angleDelta();
+  return event.modifiers() & Qt::AltModifier ? delta.x() : delta.y();
+}
+
 char SystemDecimalSeparator() {
   const QString point = QLocale::system().decimalPoint();
   const char latin1 = point.isEmpty() ? '\0' : point.front().toLatin1();
@@ -281,7 +288,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       FormKeyDown(static_cast<QKeyEvent*>(event)->key());
     } else if (event->type() == QEvent::Wheel) {
-      FormMouseWheel(*scene, static_cast<QWheelEvent*>(event)->angleDelta().y());
+      FormMouseWheel(*scene, VerticalWheelDelta(*static_cast<QWheelEvent*>(event)));
     }
   } else if (watched == GLSceneViewer1) {
     switch (event->type()) {

@@ -37,8 +37,9 @@ class ViewInputTest : public WindowTest {
     QTest::mouseRelease(window_, button, Qt::NoModifier, InView(x, y));
   }
   void MoveTo(int x, int y) { QTest::mouseMove(window_, InView(x, y)); }
-  void Wheel(QPoint at, int delta) {
-    QWheelEvent wheel(at, form_->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+  void Wheel(QPoint at, int delta) { Wheel(at, {0, delta}, Qt::NoModifier); }
+  void Wheel(QPoint at, QPoint angleDelta, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent wheel(at, form_->mapToGlobal(at), {}, angleDelta, Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(window_, &wheel);
   }
@@ -118,6 +119,29 @@ TEST_F(ViewInputTest, WheelOverTheFocusedHelpPaneZoomsOnce) {
   EXPECT_NEAR(glm::length(form_->camView->Position()), 33000, 1);
   Wheel(At(form_->lblFileName, {2, 2}), -120);
   EXPECT_NEAR(glm::length(form_->camView->Position()), 30000, 1);
+}
+
+TEST_F(ViewInputTest, WheelZoomsWithAnyModifierButNotOnATiltWheel) {
+  // With Alt held the window system reports the vertical wheel as horizontal.
+  struct Case {
+    const char* name;
+    QPoint angleDelta;
+    Qt::KeyboardModifiers modifiers;
+    float distance;
+  };
+  const Case cases[] = {
+      {"Shift and Ctrl", {0, 120}, Qt::ShiftModifier | Qt::ControlModifier, 33000},
+      {"Alt", {120, 0}, Qt::AltModifier, 33000},
+      {"Alt, away from the user", {-120, 0}, Qt::AltModifier, 27272.73f},
+      {"tilt wheel", {120, 0}, Qt::NoModifier, 30000},
+      {"tilt wheel with Alt", {0, 120}, Qt::AltModifier, 30000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetViewCamera(*form_->camView);
+    Wheel(InView(250, 250), c.angleDelta, c.modifiers);
+    EXPECT_NEAR(glm::length(form_->camView->Position()), c.distance, 1);
+  }
 }
 
 TEST_F(ViewInputTest, PointerProbeHitsOnlyNearTheViewCentre) {
