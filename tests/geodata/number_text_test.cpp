@@ -34,9 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Above a tie rounds up, carrying through nines and dropping the zeros it leaves.
         NumberCase{0.3f, "0.300000011920929"},
         NumberCase{1.00019967555999755859375f, "1.00019967556"},
-        // Edges of fixed notation: exponents -3 and 15 are fixed, -4 and 16 scientific.
+        // Edges of fixed notation (|v| = 0.d1d2... x 10^E): E from -3 (0.0009765625 above) to 15
+        // is fixed, E = -4 and E = 16 are scientific.
         NumberCase{0.001f, "0.00100000004749745"}, NumberCase{0.0001f, "9.99999974737875E-5"},
         NumberCase{1.0e14f, "100000000376832"}, NumberCase{1.0e15f, "999999986991104"},
+        NumberCase{1125899906842624.0f, "1.12589990684262E15"},
         NumberCase{1.0e16f, "1.00000002725642E16"}, NumberCase{-3.0e20f, "-3.00000006012263E20"},
         NumberCase{0.5f, "0.5"}, NumberCase{1.0e-30f, "1.00000000317108E-30"},
         NumberCase{std::numeric_limits<float>::denorm_min(), "1.40129846432482E-45"},
