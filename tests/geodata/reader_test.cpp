@@ -322,6 +322,8 @@ std::vector<TruncationCase> TruncationCases() {
       {"CellCountWithoutWords", cut(GeodataBytes(flat).Multilayer({1, 3}), 6), 1, 0},
 
       {"OverLongCellCutShort", cut(GeodataBytes(flat).Multilayer({11}), 2), 1, 1},
+      // A count that is the file's last word ends the scan before it is looked at.
+      {"OverLongCountAtTheEnd", cut(GeodataBytes(flat).Multilayer({11}), 22), 1, 0},
       // Whole cells up to the end: stored, and the last two bytes (a layer word 0x7F7F, or the
       // type word itself) are not read again as a type word.
       {"MultilayerEndsWithFile", GeodataBytes(flat).Multilayer({1}).Take(), 2, 0},
