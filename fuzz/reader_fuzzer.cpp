@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the geodata reader, twice into one grid, as the viewer does with
-// consecutive files; the reader must stay inside the bytes and the grid.
+// Feeds arbitrary bytes to the geodata reader, every input into the same grid, as the viewer does
+// with consecutive files; the reader must stay inside the bytes and the grid.
 
 #include <cstddef>
 #include <cstdint>
