@@ -1,7 +1,6 @@
 #include "tools/sample_region.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
