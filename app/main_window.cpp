@@ -54,6 +54,7 @@ QToolButton* MakeToggle(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// The keys and buttons held during a pointer move.
 TShiftState ShiftState(const QMouseEvent& event) {
   TShiftState shift = 0;
   const Qt::MouseButtons buttons = event.buttons();
@@ -64,7 +65,6 @@ TShiftState ShiftState(const QMouseEvent& event) {
   if (buttons & Qt::LeftButton) shift |= ssLeft;
   if (buttons & Qt::RightButton) shift |= ssRight;
   if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-  if (event.type() == QEvent::MouseButtonDblClick) shift |= ssDouble;
   return shift;
 }
 
