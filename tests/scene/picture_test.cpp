@@ -167,6 +167,26 @@ TEST_F(WaterAboveGround, WaterShowsAloneWithTheGroundHidden) {
   ExpectPixel(PixelOf({0, 0, 500}), LitFlat(kWaterColour, {0, 0, 500}));
 }
 
+TEST_F(Picture, FartherGroundAppendedLaterCoversANearerRidge) {
+  constexpr std::uint16_t kFlat = 0x0000, kComplex = 0x0040;
+  // Green land 100 high with a brown ridge 2100 high along the row j = 100 (scene y 3584), seen
+  // from low down on the +y side: within each column the quads beyond the ridge come later.
+  const auto state = Region([](int, int j) {
+    const bool ridge = j == 100;
+    return TBlockRecord{0, 0, ridge ? 2100.0f : 100.0f, 0, ridge ? kComplex : kFlat};
+  });
+  BuildTerrain(*scene, *state, true, true);
+  scene->GLSphere1->SetVisible(false);
+  const glm::vec3 camera(0, 20000, 600);
+  scene->camView->SetPosition(camera);
+  Render();
+  // The ray through the ridge's near face at height 350 meets the land far behind it.
+  const glm::vec3 onRidge(32, 3696, 350);
+  const glm::vec3 behind = camera + 2.0f * (onRidge - camera);
+  ASSERT_EQ(behind.z, 100);
+  ExpectPixel(PixelOf(onRidge), LitFlat(kLandGreen, behind));
+}
+
 TEST_F(Picture, HalfAlphaIsDrawnExactlyAsFullAlpha) {
   // The frame as grabbed, alpha included: a translucent pixel would let the window show through.
   const auto squareOfAlpha = [&](float alpha) {
