@@ -116,10 +116,8 @@ void SceneViewer::initializeGL() {
     Fail("Need at least OpenGL version 1.1");
     return;
   }
-  // A new context (the view moved to another window) holds none of the old recordings.
-  meshBuffers_.clear();
-  quadIndices_ = 0;
-  indexedQuads_ = 0;
+  // The recordings go with the context. Uploaded meshes keep no array to record again from, so
+  // the view stays in the window it was made in (another window would give it a new context).
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
     makeCurrent();
     ReleaseGl();
