@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+# One X server for all window and picture tests; -noreset keeps it from resetting (and refusing
+# connections for a moment) whenever its last client leaves between two tests.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
 scripts/install-deps.sh
 
@@ -29,8 +32,8 @@ fi
 
 if [ -f bench/smoke.sh ]; then
   echo "== benchmark smoke run"
-  xvfb-run -a bench/smoke.sh build/bin
+  "${xvfb[@]}" bench/smoke.sh build/bin
 fi
 
 echo "== all tests"
-xvfb-run -a ctest --test-dir build --output-on-failure -j"$jobs"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs"

@@ -8,7 +8,8 @@ QtUserDialogs::QtUserDialogs(QWidget* parent)
   openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
   // AnyFile: a typed name is passed on whether or not it exists; opening it reports the failure.
   openDialog_->setFileMode(QFileDialog::AnyFile);
-  openDialog_->setNameFilters({".dat files (*.dat)", "All files (*.*)"});
+  // "*" rather than "*.*": here the latter would hide names without a dot.
+  openDialog_->setNameFilters({".dat files (*.dat)", "All files (*)"});
   openDialog_->selectNameFilter(".dat files (*.dat)");
   openDialog_->setDirectory(QDir::currentPath());
   openDialog_->setSizeGripEnabled(true);

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <glm/geometric.hpp>
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegreesToRadians = kPi / 180;
 constexpr float kHomeDistance = 30000;
 constexpr float kHomePitch = 60;       // degrees down from straight above

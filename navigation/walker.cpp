@@ -1,12 +1,13 @@
 #include "navigation/walker.h"
 
 #include <cmath>
+#include <numbers>
 
 #include <glm/geometric.hpp>
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180;
+constexpr float kDegreesToRadians = std::numbers::pi_v<float> / 180;
 
 // v turned by `radians` about the unit axis, right-handed.
 glm::vec3 Rotated(const glm::vec3& v, const glm::vec3& axis, float radians) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <unordered_set>
 
 #include <GL/gl.h>
@@ -22,7 +23,7 @@ constexpr GLfloat kSceneAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kBlack[] = {0, 0, 0, 1};
 constexpr GLfloat kGreyAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kGreyDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // What a mesh vertex buffer holds per vertex: 28 bytes instead of the mesh's 48. Colours are
 // normalised 16-bit (steps of 1/65535, far below one step of the 8-bit picture) and normals
