@@ -27,8 +27,8 @@ QFont BoldSansSerif() {
   font.setPixelSize(kCharacterHeight);
   font.setBold(true);
   font.setStyleStrategy(QFont::NoSubpixelAntialias);
-  font.setHintingPreference(
-      QFont::PreferFullHinting);  // stems on whole pixels, as in a bitmap font
+  // Stems on whole pixels, as in a bitmap font.
+  font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }
 
