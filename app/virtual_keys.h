@@ -1,7 +1,7 @@
 #pragma once
-// Qt key codes as the Windows virtual-key codes that the walker's key handler takes.
+// Qt key codes as the virtual-key codes that the walker's key handler takes.
 
 #include <cstdint>
 
-// 0 for a key with no such code.
+// The code of a page, End, Home or arrow key; 0 for any other key, which moves nothing.
 std::uint16_t VirtualKeyCode(int qtKey);
