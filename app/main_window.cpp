@@ -218,15 +218,14 @@ void TForm1::acOpenExecute() {
 }
 
 void TForm1::OpenFile(const QString& path) {
-  const FileBytes file = LoadFileBytes(QFile::encodeName(path).toStdString());
-  if (!file.error.empty()) {
-    dialogs_->ShowMessage(windowTitle(), QString::fromLocal8Bit(file.error), QMessageBox::Critical);
+  WindowReaderEvents events(*this);
+  const FileRead file = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, events);
+  if (!file.openError.empty()) {
+    dialogs_->ShowMessage(windowTitle(), QString::fromLocal8Bit(file.openError),
+                          QMessageBox::Critical);
     return;
   }
-  WindowReaderEvents events(*this);
-  const ReadSummary read =
-      ReadGeodata(file.bytes, QFile::encodeName(path).toStdString(), Geodata, events);
-  if (read.signatureOk) BuildTerrain();
+  if (file.summary.signatureOk) BuildTerrain();
 }
 
 void TForm1::OpenFileLater(const QString& path) {

@@ -23,20 +23,15 @@ class StderrEvents : public ReaderEvents {
 // Reads the file into Geodata and builds the terrain as the Open command does (both toggles
 // are down at start). Returns the exit status of the read.
 int ReadAndBuild(Scene& scene, const QString& path) {
-  const std::string name = QFile::encodeName(path).toStdString();
-  ReadSummary read;
-  {
-    const FileBytes file = LoadFileBytes(name);
-    if (!file.error.empty()) {
-      std::fprintf(stderr, "%s\n", file.error.c_str());
-      return 2;
-    }
-    StderrEvents events;
-    read = ReadGeodata(file.bytes, name, Geodata, events);
-  }  // the file's bytes go before the meshes are built
-  if (!read.signatureOk) return 2;
+  StderrEvents events;
+  const FileRead file = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, events);
+  if (!file.openError.empty()) {
+    std::fprintf(stderr, "%s\n", file.openError.c_str());
+    return 2;
+  }
+  if (!file.summary.signatureOk) return 2;
   BuildTerrain(scene, Geodata, true, true);
-  return read.messages == 0 ? 0 : 1;
+  return file.summary.messages == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -167,6 +167,12 @@ ReadSummary ReadGeodata(std::span<const std::byte> bytes, std::string_view fileN
   return summary;
 }
 
+FileRead ReadGeodataFile(const std::string& path, GeodataState& state, ReaderEvents& events) {
+  FileBytes file = LoadFileBytes(path);
+  if (!file.error.empty()) return {std::move(file.error), {}};
+  return {{}, ReadGeodata(file.bytes, path, state, events)};
+}
+
 FileBytes LoadFileBytes(const std::string& path) {
   FileBytes result;
   const auto fail = [&](int error) {

@@ -47,3 +47,11 @@ struct FileBytes {
   std::string error;  // empty when the file was read
 };
 FileBytes LoadFileBytes(const std::string& path);
+
+// Opening a file: LoadFileBytes, then ReadGeodata over the bytes, which are freed before it
+// returns. With openError set nothing was read and no event was raised.
+struct FileRead {
+  std::string openError;
+  ReadSummary summary;
+};
+FileRead ReadGeodataFile(const std::string& path, GeodataState& state, ReaderEvents& events);
