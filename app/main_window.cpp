@@ -95,19 +95,17 @@ class WindowReaderEvents : public ReaderEvents {
   void SetCoordsCaption(const std::string& caption) override {
     SetCaption(form_.lblCoords, QString::fromStdString(caption));
   }
-  void ShowMessage(const std::string& text, bool closesWindow) override {
-    if (closed_) return;
-    form_.dialogs_->ShowMessage(form_.windowTitle(), QString::fromStdString(text),
+  // Once the window has closed, the boxes of later messages would be dismissed at once: they
+  // are only counted.
+  bool ShowMessage(const ReaderMessage& message, bool closesWindow) override {
+    form_.dialogs_->ShowMessage(form_.windowTitle(), QString::fromStdString(MessageText(message)),
                                 QMessageBox::NoIcon);
-    if (closesWindow) {
-      closed_ = true;
-      form_.close();
-    }
+    if (closesWindow) form_.close();
+    return !closesWindow;
   }
 
  private:
   TForm1& form_;
-  bool closed_ = false;
 };
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)
@@ -220,12 +218,10 @@ void TForm1::acOpenExecute() {
 void TForm1::OpenFile(const QString& path) {
   WindowReaderEvents events(*this);
   const FileRead file = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, events);
-  if (!file.openError.empty()) {
-    dialogs_->ShowMessage(windowTitle(), QString::fromLocal8Bit(file.openError),
-                          QMessageBox::Critical);
-    return;
-  }
   if (file.summary.signatureOk) BuildTerrain();
+  if (!file.error.empty()) {
+    dialogs_->ShowMessage(windowTitle(), QString::fromLocal8Bit(file.error), QMessageBox::Critical);
+  }
 }
 
 void TForm1::OpenFileLater(const QString& path) {

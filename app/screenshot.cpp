@@ -15,8 +15,9 @@ class StderrEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
   void SetCoordsCaption(const std::string&) override {}
-  void ShowMessage(const std::string& text, bool) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
+  bool ShowMessage(const ReaderMessage& message, bool) override {
+    std::fprintf(stderr, "%s\n", MessageText(message).c_str());
+    return true;
   }
 };
 
@@ -25,12 +26,9 @@ class StderrEvents : public ReaderEvents {
 int ReadAndBuild(Scene& scene, const QString& path) {
   StderrEvents events;
   const FileRead file = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, events);
-  if (!file.openError.empty()) {
-    std::fprintf(stderr, "%s\n", file.openError.c_str());
-    return 2;
-  }
-  if (!file.summary.signatureOk) return 2;
-  BuildTerrain(scene, Geodata, true, true);
+  if (file.summary.signatureOk) BuildTerrain(scene, Geodata, true, true);
+  if (!file.error.empty()) std::fprintf(stderr, "%s\n", file.error.c_str());
+  if (!file.error.empty() || !file.summary.signatureOk) return 2;
   return file.summary.messages == 0 ? 0 : 1;
 }
 

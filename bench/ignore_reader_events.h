@@ -7,5 +7,5 @@ class IgnoreReaderEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
   void SetCoordsCaption(const std::string&) override {}
-  void ShowMessage(const std::string&, bool) override {}
+  bool ShowMessage(const ReaderMessage&, bool) override { return true; }
 };

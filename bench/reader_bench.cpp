@@ -64,11 +64,9 @@ void LoadAndRead(benchmark::State& state, const std::string& path) {
   const auto grid = std::make_unique<GeodataState>();
   IgnoreReaderEvents events;
   for (auto _ : state) {
-    const FileBytes file = LoadFileBytes(path);
-    const ReadSummary summary = ReadGeodata(file.bytes, path, *grid, events);
-    benchmark::DoNotOptimize(summary);
+    const FileRead file = ReadGeodataFile(path, *grid, events);
+    benchmark::DoNotOptimize(file);
     benchmark::ClobberMemory();
-    state.SetBytesProcessed(state.bytes_processed() + static_cast<std::int64_t>(file.bytes.size()));
   }
 }
 

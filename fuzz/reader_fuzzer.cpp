@@ -14,7 +14,10 @@ class CheckedEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string& caption) override { sink_ += caption.size(); }
   void SetCoordsCaption(const std::string& caption) override { sink_ += caption.size(); }
-  void ShowMessage(const std::string& text, bool) override { sink_ += text.size(); }
+  bool ShowMessage(const ReaderMessage& message, bool) override {
+    sink_ += MessageText(message).size();
+    return true;
+  }
 
  private:
   std::size_t sink_ = 0;

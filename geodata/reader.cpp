@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "geodata/number_text.h"
 
@@ -16,11 +18,13 @@ namespace {
 constexpr std::uint32_t kSignature = 0x00100080;
 constexpr std::size_t kSignatureEnd = 6;  // region bytes and signature; the rest is ignored
 constexpr std::size_t kHeaderSize = 18;
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr std::uint16_t kFlatType = 0x0000;
 constexpr std::uint16_t kComplexType = 0x0040;
 constexpr std::uint16_t kMultilayerFirst = 0x0041;
 constexpr std::uint16_t kMultilayerLast = 0x01FF;
-constexpr std::size_t kComplexBodySize = 128;
+constexpr std::size_t kFlatSize = 6;
+constexpr std::size_t kComplexSize = 130;
 constexpr std::uint16_t kMaxLayerCount = 63;     // 64 (0x0040) and above end a multilayer block
 constexpr std::uint16_t kNormalLayerCount = 10;  // counts above this are reported
 
@@ -33,126 +37,209 @@ std::uint32_t DoubleWord(const std::byte* p) {
   return Word(p) | static_cast<std::uint32_t>(Word(p + 2)) << 16;
 }
 
-std::string UnknownIdText(std::uint16_t type, std::uint64_t positionAfter) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Unknown id ... %04X adr:%08llX", static_cast<unsigned>(type),
-                static_cast<unsigned long long>(positionAfter));
-  return text;
-}
+// Where the block loop stands between two chunks.
+struct BlockCursor {
+  int stored = 0;
+  int counts[3] = {0, 0, 0};  // flat, complex, multilayer
+  // Carried from the last flat block into complex and multilayer blocks; 0 before the first.
+  float height = 0;
+  float waterLevel = 0;
+  float minHeight = 0;
+  // The running corner of the next block; every sum of 128 is exact in a float.
+  float x = 0;
+  float y = 0;
+  int yIndex = 0;
+  bool inCells = false;  // inside a multilayer block's cells
+  bool done = false;     // the end of the file, or the 65536th block, was reached
+};
 
-// Walks the block stream, storing each block once all of its bytes are in the file. The hot
-// values live in locals and reach the state and the summary once, at the end.
-class BlockStreamReader {
+// The block loop over one chunk at a time. A block or cell that the chunk cuts short is left
+// unconsumed, to be parsed again with the next chunk in front of it; only at the end of the file
+// do the rules for blocks cut short apply.
+class BlockStreamParser {
  public:
-  BlockStreamReader(std::span<const std::byte> bytes, GeodataState& state, ReaderEvents& events,
-                    ReadSummary& summary)
-      : bytes_(bytes), state_(state), events_(events), summary_(summary) {}
+  BlockStreamParser(GeodataState& state, ReaderEvents& events, ReadSummary& summary)
+      : state_(state), events_(events), summary_(summary) {
+    cursor_.x = state.OriginX;
+    cursor_.y = state.OriginY;
+    cursor_.minHeight = state.MinHeight;
+  }
 
-  void Run() {
-    const std::size_t size = bytes_.size();
-    const std::byte* const data = bytes_.data();
+  bool Done() const { return cursor_.done; }
+
+  // Parses data, which starts at file offset `offset`; returns how many bytes it consumed.
+  std::size_t Parse(const std::byte* data, std::size_t size, std::uint64_t offset, bool atEnd) {
+    BlockCursor c = cursor_;  // a local copy stays in registers across the grid stores
     TBlockRecord* const grid = state_.BlockGrid.data();
-    const float originX = state_.OriginX;
     const float originY = state_.OriginY;
-    float minHeight = state_.MinHeight;
-    int stored = 0;
-    int counts[3] = {0, 0, 0};  // flat, complex, multilayer
-    // Carried from the last flat block into complex and multilayer blocks; 0 before the first.
-    float height = 0;
-    float waterLevel = 0;
-
-    // The running corner of the next block; every sum of 128 is exact in a float.
-    float x = originX;
-    float y = originY;
-    int yIndex = 0;
     const auto store = [&](std::uint16_t type, int kind) {
-      grid[stored] = {x, y, height, waterLevel, type};
-      if (height < minHeight) minHeight = height;
-      ++stored;
-      ++counts[kind];
-      y += kBlockSize;
-      if (++yIndex == kBlocksPerSide) {
-        yIndex = 0;
-        y = originY;
-        x += kBlockSize;
+      grid[c.stored] = {c.x, c.y, c.height, c.waterLevel, type};
+      c.minHeight = std::min(c.minHeight, c.height);
+      ++c.stored;
+      ++c.counts[kind];
+      c.y += kBlockSize;
+      if (++c.yIndex == kBlocksPerSide) {
+        c.yIndex = 0;
+        c.y = originY;
+        c.x += kBlockSize;
       }
     };
 
-    std::size_t pos = kHeaderSize;
-    while (pos < size && stored < kBlockCount) {
-      if (size - pos < 2) break;  // a lone last byte
+    std::size_t pos = 0;
+    while (!c.done) {
+      if (c.inCells) {
+        if (size - pos < 2) {  // the file ends after whole cells, or with a lone byte
+          c.done = atEnd;
+          break;
+        }
+        const std::uint16_t count = Word(data + pos);
+        if (count == 0 || count > kMaxLayerCount) {  // the next block's type word
+          c.inCells = false;
+          c.done = c.stored == kBlockCount;
+          continue;
+        }
+        const std::size_t cellSize = 2 + 2 * std::size_t{count};
+        if (size - pos < cellSize && !atEnd) break;
+        if (count > kNormalLayerCount && size - pos > 2)
+          Report({ReaderMessage::Kind::OverlongLayerCount}, true);
+        if (size - pos < cellSize) {
+          c.done = true;
+          break;
+        }
+        pos += cellSize;
+        continue;
+      }
+
+      if (size - pos < 2) {  // nothing left, or a lone last byte
+        c.done = atEnd;
+        break;
+      }
       const std::uint16_t type = Word(data + pos);
-      pos += 2;
       if (type == kFlatType) {
-        if (size - pos < 4) break;
-        height = static_cast<std::int16_t>(Word(data + pos));
-        waterLevel = static_cast<std::int16_t>(Word(data + pos + 2));
-        pos += 4;
+        if (size - pos < kFlatSize) {
+          c.done = atEnd;
+          break;
+        }
+        c.height = static_cast<std::int16_t>(Word(data + pos + 2));
+        c.waterLevel = static_cast<std::int16_t>(Word(data + pos + 4));
+        pos += kFlatSize;
         store(type, 0);
       } else if (type == kComplexType) {
-        if (size - pos < kComplexBodySize) break;
-        pos += kComplexBodySize;
+        if (size - pos < kComplexSize && !atEnd) break;
         store(type, 1);
+        if (size - pos < kComplexSize) {
+          c.done = true;
+          break;
+        }
+        pos += kComplexSize;
       } else if (type >= kMultilayerFirst && type <= kMultilayerLast) {
-        if (!SkipCells(pos)) break;
         store(type, 2);
+        pos += 2;
+        c.inCells = true;
+        continue;  // the 65536th block ends with its cells
       } else {
-        Report(UnknownIdText(type, pos), true);
+        pos += 2;
+        Report({ReaderMessage::Kind::UnknownId, type, offset + pos}, true);
       }
+      c.done = c.stored == kBlockCount;
     }
+    cursor_ = c;
+    return pos;
+  }
 
-    state_.MinHeight = minHeight;
-    summary_.storedBlocks = stored;
-    summary_.flatBlocks = counts[0];
-    summary_.complexBlocks = counts[1];
-    summary_.multilayerBlocks = counts[2];
+  void Finish() {
+    state_.MinHeight = cursor_.minHeight;
+    summary_.storedBlocks = cursor_.stored;
+    summary_.flatBlocks = cursor_.counts[0];
+    summary_.complexBlocks = cursor_.counts[1];
+    summary_.multilayerBlocks = cursor_.counts[2];
   }
 
  private:
-  // Moves pos past a multilayer block's cells, to the word that ends them or to the end of the
-  // file. False when the file ends inside a cell.
-  bool SkipCells(std::size_t& pos) {
-    const std::size_t size = bytes_.size();
-    for (;;) {
-      // The file ends after whole cells; a lone byte left over is the next block, cut short.
-      if (size - pos < 2) return true;
-      const std::uint16_t count = Word(&bytes_[pos]);
-      if (count == 0 || count > kMaxLayerCount) return true;  // the next block's type word
-      pos += 2;
-      if (count > kNormalLayerCount && pos < size) Report("Unknown lenght ...", true);
-      const std::size_t cellSize = 2 * std::size_t{count};
-      if (size - pos < cellSize) return false;
-      pos += cellSize;
-    }
-  }
-
-  void Report(const std::string& text, bool closesWindow) {
+  void Report(const ReaderMessage& message, bool closesWindow) {
     ++summary_.messages;
     summary_.closesWindow |= closesWindow;
-    events_.ShowMessage(text, closesWindow);
+    if (showMessages_) showMessages_ = events_.ShowMessage(message, closesWindow);
   }
 
-  std::span<const std::byte> bytes_;
   GeodataState& state_;
   ReaderEvents& events_;
   ReadSummary& summary_;
+  BlockCursor cursor_;
+  bool showMessages_ = true;
+};
+
+// One chunk buffer: the unparsed tail of the last chunk, then the next read behind it.
+class ChunkBuffer {
+ public:
+  explicit ChunkBuffer(ChunkSource& source, ReadSummary& summary)
+      : source_(source), summary_(summary) {}
+
+  const std::byte* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  bool AtEnd() const { return atEnd_; }
+
+  // One more read behind what is held; false at the end of the file or on a failed read, which
+  // ends the reading as the end of the file would.
+  bool Fill() {
+    const std::int64_t n = source_.Read({bytes_.get() + size_, kChunkSize - size_});
+    if (n > 0) {
+      size_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0) summary_.readError = static_cast<int>(-n);
+    atEnd_ = true;
+    return false;
+  }
+  // Drops the first `count` bytes, keeping the rest at the front.
+  void Consume(std::size_t count) {
+    size_ -= count;
+    std::memmove(bytes_.get(), bytes_.get() + count, size_);
+  }
+
+ private:
+  ChunkSource& source_;
+  ReadSummary& summary_;
+  std::unique_ptr<std::byte[]> bytes_ = std::make_unique_for_overwrite<std::byte[]>(kChunkSize);
+  std::size_t size_ = 0;
+  bool atEnd_ = false;
 };
 
 }  // namespace
 
-ReadSummary ReadGeodata(std::span<const std::byte> bytes, std::string_view fileName,
-                        GeodataState& state, ReaderEvents& events) {
+std::string MessageText(const ReaderMessage& message) {
+  switch (message.kind) {
+    case ReaderMessage::Kind::WrongSignature:
+      return "Uncorrect file signature ...";
+    case ReaderMessage::Kind::OverlongLayerCount:
+      return "Unknown lenght ...";
+    case ReaderMessage::Kind::UnknownId:
+      break;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "Unknown id ... %04X adr:%08llX",
+                static_cast<unsigned>(message.typeWord),
+                static_cast<unsigned long long>(message.positionAfter));
+  return text;
+}
+
+ReadSummary ReadGeodata(ChunkSource& source, std::string_view fileName, GeodataState& state,
+                        ReaderEvents& events) {
   ReadSummary summary;
-  if (bytes.size() < kSignatureEnd || DoubleWord(&bytes[2]) != kSignature) {
+  ChunkBuffer buffer(source, summary);
+  while (buffer.size() < kHeaderSize && buffer.Fill()) {
+  }
+  if (summary.readError != 0) return summary;
+  if (buffer.size() < kSignatureEnd || DoubleWord(buffer.data() + 2) != kSignature) {
     summary.messages = 1;
-    events.ShowMessage("Uncorrect file signature ...", false);
+    events.ShowMessage({ReaderMessage::Kind::WrongSignature}, false);
     return summary;
   }
   summary.signatureOk = true;
   events.SetFileNameCaption(std::filesystem::path(fileName).filename().string());
 
-  const int regionX = std::to_integer<int>(bytes[0]);
-  const int regionY = std::to_integer<int>(bytes[1]);
+  const int regionX = std::to_integer<int>(buffer.data()[0]);
+  const int regionY = std::to_integer<int>(buffer.data()[1]);
   const std::int32_t originX = (regionX - 20) * 32768;
   const std::int32_t originY = (regionY - 18) * 32768;
   state.OriginX = static_cast<float>(originX);
@@ -163,58 +250,83 @@ ReadSummary ReadGeodata(std::span<const std::byte> bytes, std::string_view fileN
   events.SetCoordsCaption("X=" + GeneralNumberText(state.OriginX, '.') +
                           "; Y=" + GeneralNumberText(state.OriginY, '.'));
 
-  BlockStreamReader(bytes, state, events, summary).Run();
+  BlockStreamParser parser(state, events, summary);
+  std::uint64_t offset = std::min(buffer.size(), kHeaderSize);
+  buffer.Consume(offset);
+  for (;;) {
+    const std::size_t used = parser.Parse(buffer.data(), buffer.size(), offset, buffer.AtEnd());
+    if (parser.Done() || buffer.AtEnd()) break;
+    buffer.Consume(used);
+    offset += used;
+    buffer.Fill();
+  }
+  parser.Finish();
   return summary;
 }
 
-FileRead ReadGeodataFile(const std::string& path, GeodataState& state, ReaderEvents& events) {
-  FileBytes file = LoadFileBytes(path);
-  if (!file.error.empty()) return {std::move(file.error), {}};
-  return {{}, ReadGeodata(file.bytes, path, state, events)};
+ReadSummary ReadGeodata(std::span<const std::byte> bytes, std::string_view fileName,
+                        GeodataState& state, ReaderEvents& events) {
+  SpanChunkSource source(bytes);
+  return ReadGeodata(source, fileName, state, events);
 }
 
-FileBytes LoadFileBytes(const std::string& path) {
-  FileBytes result;
-  const auto fail = [&](int error) {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    if (ec) full = path;
-    result.bytes.clear();
-    result.error = "Cannot open file \"" + full.lexically_normal().string() + "\". " +
-                   std::strerror(error) + ".";
-    return result;
-  };
+std::int64_t SpanChunkSource::Read(std::span<std::byte> buffer) {
+  const std::size_t n = std::min({buffer.size(), rest_.size(), maxChunk_});
+  std::copy_n(rest_.begin(), n, buffer.begin());
+  rest_ = rest_.subspan(n);
+  return static_cast<std::int64_t>(n);
+}
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  const auto closeAndFail = [&] {
-    const int error = errno;
-    ::close(fd);
-    return fail(error);
-  };
+std::string CannotOpenText(const std::string& path, std::string_view description) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) full = path;
+  return "Cannot open file \"" + full.lexically_normal().string() + "\". " +
+         std::string(description) + ".";
+}
+
+FileChunkSource::FileChunkSource(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for one.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return closeAndFail();
-  // One read of the size stat reports (reads above 2 GB come back in parts), then a read to the
-  // end for files that grew or whose size stat does not know (pipes, /proc).
-  std::vector<std::byte>& buffer = result.bytes;
-  buffer.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return closeAndFail();
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  if (fd_ < 0) {
+    const int error = errno;
+    // A socket refuses to open (ENXIO); say what it is rather than what open saw.
+    const bool special =
+        ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    openError_ = CannotOpenText(path, special ? "Not a regular file" : std::strerror(error));
+    return;
   }
-  buffer.resize(done);
-  std::byte chunk[65536];
+  if (::fstat(fd_, &info) != 0) {
+    openError_ = CannotOpenText(path, std::strerror(errno));
+  } else if (S_ISDIR(info.st_mode)) {
+    openError_ = CannotOpenText(path, std::strerror(EISDIR));
+  } else if (!S_ISREG(info.st_mode)) {
+    openError_ = CannotOpenText(path, "Not a regular file");
+  }
+  if (!openError_.empty()) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileChunkSource::~FileChunkSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t FileChunkSource::Read(std::span<std::byte> buffer) {
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return closeAndFail();
-    if (n == 0) break;
-    buffer.insert(buffer.end(), chunk, chunk + n);
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return n;
+    if (errno != EINTR) return -errno;
   }
-  ::close(fd);
-  return result;
+}
+
+FileRead ReadGeodataFile(const std::string& path, GeodataState& state, ReaderEvents& events) {
+  FileChunkSource source(path);
+  if (!source.OpenError().empty()) return {source.OpenError(), {}};
+  FileRead file{{}, ReadGeodata(source, path, state, events)};
+  if (file.summary.readError != 0)
+    file.error = CannotOpenText(path, std::strerror(file.summary.readError));
+  return file;
 }

@@ -1,15 +1,27 @@
 #pragma once
-// Reads a geodata file's bytes into the block grid and region values, reporting to the window
-// what it must show, in the order the window must show it.
+// Reads a geodata file into the block grid and region values, reporting to the window what it
+// must show, in the order the window must show it. Files are read in chunks of at most 1 MB, so
+// memory stays bounded whatever the file holds.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "geodata/geodata_state.h"
+
+// A message the reader raises. Its text is made only by whoever shows it: a file of unknown ids
+// raises one message every two bytes.
+struct ReaderMessage {
+  enum class Kind : std::uint8_t { WrongSignature, UnknownId, OverlongLayerCount };
+  Kind kind = Kind::WrongSignature;
+  std::uint16_t typeWord = 0;       // UnknownId: the type word
+  std::uint64_t positionAfter = 0;  // UnknownId: the file offset just after the type word
+};
+
+// "Uncorrect file signature ...", "Unknown id ... 0201 adr:00000014", "Unknown lenght ...".
+std::string MessageText(const ReaderMessage& message);
 
 // What the window does while a file is read, in the order the reader calls it.
 class ReaderEvents {
@@ -18,7 +30,8 @@ class ReaderEvents {
   virtual void SetFileNameCaption(const std::string& caption) = 0;  // lblFileName
   virtual void SetCoordsCaption(const std::string& caption) = 0;    // lblCoords
   // A message box; closesWindow is set for the messages after which the main window closes.
-  virtual void ShowMessage(const std::string& text, bool closesWindow) = 0;
+  // Returns false once no later message of this read will be shown: those are only counted.
+  virtual bool ShowMessage(const ReaderMessage& message, bool closesWindow) = 0;
 };
 
 struct ReadSummary {
@@ -27,31 +40,68 @@ struct ReadSummary {
   int flatBlocks = 0;
   int complexBlocks = 0;
   int multilayerBlocks = 0;
-  std::uint64_t messages = 0;  // messages raised in all
+  std::uint64_t messages = 0;  // messages raised in all, shown or only counted
   bool closesWindow = false;   // a message that closes the main window was raised
+  int readError = 0;           // errno of a read that failed; the reading ended there
 };
 
-// Parses a whole file held in memory. On a wrong signature only the message is raised and
-// `state` is left untouched; otherwise captions, region values and blocks follow the stream.
-// fileName may carry a directory; the caption is its last component. Reading stops after the
-// 65536th block. A block that the end of the file cuts short is not stored and ends the reading;
-// a multilayer block is stored once its cells are all whole. Height and water level are 0 until
-// the first flat block.
+// Where the reader's bytes come from.
+class ChunkSource {
+ public:
+  virtual ~ChunkSource() = default;
+  // Reads at most buffer.size() bytes into buffer: how many, 0 at the end, or -errno.
+  virtual std::int64_t Read(std::span<std::byte> buffer) = 0;
+};
+
+// Bytes held in memory, handed out at most maxChunk at a time.
+class SpanChunkSource final : public ChunkSource {
+ public:
+  explicit SpanChunkSource(std::span<const std::byte> bytes, std::size_t maxChunk = SIZE_MAX)
+      : rest_(bytes), maxChunk_(maxChunk) {}
+  std::int64_t Read(std::span<std::byte> buffer) override;
+
+ private:
+  std::span<const std::byte> rest_;
+  std::size_t maxChunk_;
+};
+
+// A regular file opened for reading, one read() per Read. Anything else (a FIFO, a device, a
+// socket, a directory) is refused without blocking.
+class FileChunkSource final : public ChunkSource {
+ public:
+  explicit FileChunkSource(const std::string& path);
+  ~FileChunkSource() override;
+  FileChunkSource(const FileChunkSource&) = delete;
+  FileChunkSource& operator=(const FileChunkSource&) = delete;
+
+  // Empty when open; otherwise the text of the box: Cannot open file "FULL PATH". DESCRIPTION.
+  const std::string& OpenError() const { return openError_; }
+  std::int64_t Read(std::span<std::byte> buffer) override;
+
+ private:
+  int fd_ = -1;
+  std::string openError_;
+};
+
+// Cannot open file "FULL PATH". DESCRIPTION. — the box shown when path cannot be read.
+std::string CannotOpenText(const std::string& path, std::string_view description);
+
+// Reads the header, then the block stream, chunk by chunk. On a wrong signature only the message
+// is raised and `state` is left untouched; otherwise captions, region values and blocks follow
+// the stream. fileName may carry a directory; the caption is its last component. Reading stops
+// after the 65536th block. A flat block cut short by the end is not stored, nor is a lone last
+// byte; a complex or multilayer block is stored as soon as its type word is read, and a skip past
+// the end then ends the reading. Height and water level are 0 until the first flat block.
+ReadSummary ReadGeodata(ChunkSource& source, std::string_view fileName, GeodataState& state,
+                        ReaderEvents& events);
 ReadSummary ReadGeodata(std::span<const std::byte> bytes, std::string_view fileName,
                         GeodataState& state, ReaderEvents& events);
 
-// The whole file in one read, or the text of the box shown when it cannot be opened:
-// Cannot open file "FULL PATH". DESCRIPTION.
-struct FileBytes {
-  std::vector<std::byte> bytes;
-  std::string error;  // empty when the file was read
-};
-FileBytes LoadFileBytes(const std::string& path);
-
-// Opening a file: LoadFileBytes, then ReadGeodata over the bytes, which are freed before it
-// returns. With openError set nothing was read and no event was raised.
+// Opening a file as the Open command does. With error set and summary.signatureOk false, nothing
+// was read and no event was raised. With both set, a read failed part-way: the blocks before it
+// are stored and the caller shows error after building the terrain.
 struct FileRead {
-  std::string openError;
+  std::string error;  // Cannot open file "FULL PATH". DESCRIPTION.
   ReadSummary summary;
 };
 FileRead ReadGeodataFile(const std::string& path, GeodataState& state, ReaderEvents& events);

@@ -13,8 +13,9 @@ class CollectedEvents : public ReaderEvents {
   explicit CollectedEvents(GeodataInfo& info) : info_(info) {}
   void SetFileNameCaption(const std::string& caption) override { info_.labelFile = caption; }
   void SetCoordsCaption(const std::string& caption) override { info_.labelCoords = caption; }
-  void ShowMessage(const std::string& text, bool) override {
-    if (info_.messages.size() < GeodataInfo::kKeptMessages) info_.messages.push_back(text);
+  bool ShowMessage(const ReaderMessage& message, bool) override {
+    info_.messages.push_back(MessageText(message));
+    return info_.messages.size() < GeodataInfo::kKeptMessages;
   }
 
  private:
@@ -52,23 +53,22 @@ GeodataInfo InspectGeodata(std::span<const std::byte> bytes, std::string_view pa
 }
 
 GeodataInfo InspectGeodataFile(const std::string& path) {
-  const FileBytes file = LoadFileBytes(path);
-  if (!file.error.empty()) {
-    GeodataInfo info;
-    info.file = std::filesystem::path(path).filename().string();
-    info.openError = file.error;
-    return info;
-  }
-  return InspectGeodata(file.bytes, path);
+  GeodataInfo info;
+  info.file = std::filesystem::path(path).filename().string();
+  CollectedEvents events(info);
+  const FileRead file = ReadGeodataFile(path, *info.state, events);
+  info.error = file.error;
+  info.summary = file.summary;
+  return info;
 }
 
 int InfoExitStatus(const GeodataInfo& info) {
-  if (!info.openError.empty() || !info.summary.signatureOk) return 2;
+  if (!info.error.empty() || !info.summary.signatureOk) return 2;
   return info.summary.messages == 0 ? 0 : 1;
 }
 
 std::string InfoText(const GeodataInfo& info) {
-  if (!info.openError.empty()) return info.openError + "\n";
+  if (!info.error.empty() && !info.summary.signatureOk) return info.error + "\n";
   std::string text = "File:          " + info.file + "\n";
   if (!info.summary.signatureOk)
     return text + "Signature:     wrong\nMessages:      " + info.messages.at(0) + "\n";

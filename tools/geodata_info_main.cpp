@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
   const GeodataInfo info = InspectGeodataFile(argv[argc - 1]);
   const int status = InfoExitStatus(info);
   if (status == 2) {
-    const std::string& error = info.openError.empty() ? info.messages.at(0) : info.openError;
+    const std::string& error = info.error.empty() ? info.messages.at(0) : info.error;
     std::fprintf(stderr, "%s\n", error.c_str());
-    if (!info.openError.empty()) return status;
+    if (!info.summary.signatureOk && !info.error.empty()) return status;
   }
 
   std::string out;

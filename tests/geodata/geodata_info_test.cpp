@@ -84,8 +84,7 @@ TEST(GeodataInfo, BlocksCsvListsOnlyThisFilesBlocksInStreamOrder) {
 
 TEST(GeodataInfo, OpenFailure) {
   const GeodataInfo info = InspectGeodataFile("/nonexistent-dir/x.dat");
-  EXPECT_EQ(info.openError,
-            "Cannot open file \"/nonexistent-dir/x.dat\". No such file or directory.");
+  EXPECT_EQ(info.error, "Cannot open file \"/nonexistent-dir/x.dat\". No such file or directory.");
   EXPECT_EQ(InfoExitStatus(info), 2);
 }
 

@@ -1,6 +1,9 @@
 #include "geodata/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,9 +23,11 @@ class RecordedEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string& caption) override { log.push_back("name:" + caption); }
   void SetCoordsCaption(const std::string& caption) override { log.push_back("coords:" + caption); }
-  void ShowMessage(const std::string& text, bool closesWindow) override {
+  bool ShowMessage(const ReaderMessage& message, bool closesWindow) override {
+    const std::string text = MessageText(message);
     log.push_back((closesWindow ? "close:" : "box:") + text);
     messages.push_back(text);
+    return true;
   }
   std::vector<std::string> log;
   std::vector<std::string> messages;
@@ -296,16 +301,22 @@ struct TruncationCase {
   std::vector<std::byte> bytes;
   int storedBlocks;
   std::size_t messages;
+  int lastType;  // the type of the last stored block
 };
 
 class TruncationTest : public ReaderTest, public testing::WithParamInterface<TruncationCase> {};
 
-TEST_P(TruncationTest, CutShortBlockIsNotStored) {
-  const auto summary = Read(GetParam().bytes);
-  EXPECT_EQ(summary.storedBlocks, GetParam().storedBlocks);
-  EXPECT_EQ(summary.messages, GetParam().messages);
-  EXPECT_EQ(Block(0, 0).Height, 8.0f);
-  EXPECT_EQ(Block(0, 1).BlockType, GetParam().storedBlocks > 1 ? 0x0041 : 0);
+// The file's end cuts the last block short. A flat block needs its 4 bytes; a complex or
+// multilayer block is stored once its type word is read, and the end then ends the reading.
+TEST_P(TruncationTest, CutShortBlock) {
+  const TruncationCase& c = GetParam();
+  const auto summary = Read(c.bytes);
+  EXPECT_EQ(summary.storedBlocks, c.storedBlocks);
+  EXPECT_EQ(summary.messages, c.messages);
+  const TBlockRecord& last = Block(0, c.storedBlocks - 1);
+  EXPECT_EQ(last.BlockType, c.lastType);
+  EXPECT_EQ(last.Height, 8.0f);                      // the first flat block's height, carried
+  EXPECT_EQ(Block(0, c.storedBlocks).BlockType, 0);  // nothing stored after it
 }
 
 std::vector<TruncationCase> TruncationCases() {
@@ -314,22 +325,26 @@ std::vector<TruncationCase> TruncationCases() {
     return Prefix(file.Take(), file.size() - dropped);
   };
   return {
-      {"LoneLastByte", GeodataBytes(flat).Byte(0x41).Take(), 1, 0},
-      {"FlatWithoutWaterLevel", cut(GeodataBytes(flat).Flat(1, 1), 2), 1, 0},
-      {"FlatWithOneByte", cut(GeodataBytes(flat).Flat(1, 1), 3), 1, 0},
-      {"ComplexOneByteShort", cut(GeodataBytes(flat).Complex(), 1), 1, 0},
-      {"CellOneWordShort", cut(GeodataBytes(flat).Multilayer({1, 3}), 2), 1, 0},
-      {"CellCountWithoutWords", cut(GeodataBytes(flat).Multilayer({1, 3}), 6), 1, 0},
+      {"LoneLastByte", GeodataBytes(flat).Byte(0x41).Take(), 1, 0, 0x0000},
+      {"FlatWithoutWaterLevel", cut(GeodataBytes(flat).Flat(1, 1), 2), 1, 0, 0x0000},
+      {"FlatWithOneByte", cut(GeodataBytes(flat).Flat(1, 1), 3), 1, 0, 0x0000},
+      {"ComplexOneByteShort", cut(GeodataBytes(flat).Complex(), 1), 2, 0, 0x0040},
+      {"ComplexWith100Bytes", cut(GeodataBytes(flat).Complex(), 28), 2, 0, 0x0040},
+      {"ComplexTypeWordOnly", cut(GeodataBytes(flat).Complex(), 128), 2, 0, 0x0040},
+      {"CellOneWordShort", cut(GeodataBytes(flat).Multilayer({1, 3}), 2), 2, 0, 0x0041},
+      {"CellWithOneOfThreeWords", cut(GeodataBytes(flat).Multilayer({3}), 4), 2, 0, 0x0041},
+      {"CellCountWithoutWords", cut(GeodataBytes(flat).Multilayer({1, 3}), 6), 2, 0, 0x0041},
+      {"CellCountCutInHalf", cut(GeodataBytes(flat).Multilayer({1, 3}), 7), 2, 0, 0x0041},
 
-      {"OverLongCellCutShort", cut(GeodataBytes(flat).Multilayer({11}), 2), 1, 1},
+      {"OverLongCellCutShort", cut(GeodataBytes(flat).Multilayer({11}), 2), 2, 1, 0x0041},
       // A count that is the file's last word ends the scan before it is looked at.
-      {"OverLongCountAtTheEnd", cut(GeodataBytes(flat).Multilayer({11}), 22), 1, 0},
+      {"OverLongCountAtTheEnd", cut(GeodataBytes(flat).Multilayer({11}), 22), 2, 0, 0x0041},
       // Whole cells up to the end: stored, and the last two bytes (a layer word 0x7F7F, or the
       // type word itself) are not read again as a type word.
-      {"MultilayerEndsWithFile", GeodataBytes(flat).Multilayer({1}).Take(), 2, 0},
-      {"MultilayerWithoutCells", GeodataBytes(flat).Word(0x41).Take(), 2, 0},
+      {"MultilayerEndsWithFile", GeodataBytes(flat).Multilayer({1}).Take(), 2, 0, 0x0041},
+      {"MultilayerWithoutCells", GeodataBytes(flat).Word(0x41).Take(), 2, 0, 0x0041},
       // The lone byte after whole cells is the next block, cut short.
-      {"MultilayerThenLoneByte", cut(GeodataBytes(flat).Multilayer({1, 3}), 7), 2, 0},
+      {"MultilayerThenLoneByte", GeodataBytes(flat).Multilayer({1}).Byte(0).Take(), 2, 0, 0x0041},
   };
 }
 
@@ -366,7 +381,7 @@ TEST_F(ReaderTest, EveryPrefixOfAFileReadsAPrefixOfItsBlocks) {
   }
 }
 
-class LoadFileBytesTest : public testing::Test {
+class FileReadTest : public ReaderTest {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
@@ -374,41 +389,65 @@ class LoadFileBytesTest : public testing::Test {
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Write(const std::string& name, const std::vector<std::byte>& bytes) const {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+    return (dir / name).string();
+  }
+  std::string OpenError(const std::string& path) const { return FileChunkSource(path).OpenError(); }
+  std::string Expected(const std::filesystem::path& path, const std::string& reason) const {
+    return "Cannot open file \"" + path.string() + "\". " + reason + ".";
+  }
+
   std::filesystem::path dir;
 };
 
-TEST_F(LoadFileBytesTest, ReadsTheWholeFile) {
-  std::vector<char> content(200000);
-  for (std::size_t i = 0; i < content.size(); ++i)
-    content[i] = static_cast<char>(i * 7 + 1);
-  std::ofstream(dir / "a.dat", std::ios::binary).write(content.data(), std::ssize(content));
-  const FileBytes file = LoadFileBytes((dir / "a.dat").string());
+TEST_F(FileReadTest, ReadsAFileAsFromMemory) {
+  GeodataBytes bytes;
+  for (int k = 0; k < 300; ++k)
+    bytes.Flat(k, -k).Complex().Multilayer({2, 3});
+  const std::string path = Write("a.dat", bytes.Take());
+  const FileRead file = ReadGeodataFile(path, *state, events);
   EXPECT_EQ(file.error, "");
-  ASSERT_EQ(file.bytes.size(), content.size());
-  EXPECT_EQ(std::memcmp(file.bytes.data(), content.data(), content.size()), 0);
-
-  std::ofstream(dir / "empty.dat", std::ios::binary);
-  const FileBytes empty = LoadFileBytes((dir / "empty.dat").string());
-  EXPECT_EQ(empty.error, "");
-  EXPECT_TRUE(empty.bytes.empty());
+  EXPECT_EQ(file.summary.storedBlocks, 900);
+  EXPECT_EQ(events.log.at(0), "name:a.dat");
+  EXPECT_EQ(Block(0, 3).Height, 1.0f);
+  EXPECT_EQ(Block(3, 131).BlockType, 0x0041);
 }
 
-TEST_F(LoadFileBytesTest, ReportsFailuresWithTheFullPath) {
-  const FileBytes missing = LoadFileBytes((dir / "x.dat").string());
-  EXPECT_EQ(missing.error,
-            "Cannot open file \"" + (dir / "x.dat").string() + "\". No such file or directory.");
-  EXPECT_TRUE(missing.bytes.empty());
+TEST_F(FileReadTest, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(OpenError(fifo), Expected(fifo, "Not a regular file"));  // and does not block
+  EXPECT_EQ(OpenError("/dev/zero"), Expected("/dev/zero", "Not a regular file"));
+  EXPECT_EQ(OpenError(dir.string()), Expected(dir, "Is a directory"));
 
-  const FileBytes directory = LoadFileBytes(dir.string());
-  EXPECT_EQ(directory.error, "Cannot open file \"" + dir.string() + "\". Is a directory.");
+  const std::string socketPath = (dir / "socket").string();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(OpenError(socketPath), Expected(socketPath, "Not a regular file"));
+  ::close(fd);
+
+  // Nothing is read and no event is raised.
+  const FileRead file = ReadGeodataFile(fifo, *state, events);
+  EXPECT_EQ(file.error, Expected(fifo, "Not a regular file"));
+  EXPECT_FALSE(file.summary.signatureOk);
+  EXPECT_TRUE(events.log.empty());
+}
+
+TEST_F(FileReadTest, ReportsFailuresWithTheFullPath) {
+  EXPECT_EQ(OpenError((dir / "x.dat").string()),
+            Expected(dir / "x.dat", "No such file or directory"));
 
   // A relative name is shown as an absolute path.
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  const FileBytes relative = LoadFileBytes("./sub/../y.dat");
+  const std::string relative = OpenError("./sub/../y.dat");
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(relative.error,
-            "Cannot open file \"" + (dir / "y.dat").string() + "\". No such file or directory.");
+  EXPECT_EQ(relative, Expected(dir / "y.dat", "No such file or directory"));
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ class CountingEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
   void SetCoordsCaption(const std::string& caption) override { coords = caption; }
-  void ShowMessage(const std::string&, bool) override { ++messages; }
+  bool ShowMessage(const ReaderMessage&, bool) override {
+    ++messages;
+    return true;
+  }
   std::string coords;
   int messages = 0;
 };
