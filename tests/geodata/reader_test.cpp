@@ -6,12 +6,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/geodata/geodata_bytes.h"
@@ -379,6 +384,157 @@ TEST_F(ReaderTest, EveryPrefixOfAFileReadsAPrefixOfItsBlocks) {
       EXPECT_EQ(got.BlockType, want.BlockType);
     }
   }
+}
+
+// The grid, the summary and the events of a read, to compare one read with another.
+struct ReadResult {
+  ReadSummary summary;
+  std::vector<std::string> log;
+  std::unique_ptr<GeodataState> state;
+};
+
+void ExpectSameRead(const ReadResult& got, const ReadResult& want) {
+  EXPECT_EQ(got.log, want.log);
+  EXPECT_EQ(got.summary.storedBlocks, want.summary.storedBlocks);
+  EXPECT_EQ(got.summary.flatBlocks, want.summary.flatBlocks);
+  EXPECT_EQ(got.summary.complexBlocks, want.summary.complexBlocks);
+  EXPECT_EQ(got.summary.messages, want.summary.messages);
+  EXPECT_EQ(got.state->MinHeight, want.state->MinHeight);
+  for (int k = 0; k < want.summary.storedBlocks + 1 && k < kBlockCount; ++k) {
+    const TBlockRecord& a = got.state->BlockGrid[static_cast<std::size_t>(k)];
+    const TBlockRecord& b = want.state->BlockGrid[static_cast<std::size_t>(k)];
+    ASSERT_TRUE(a.X == b.X && a.Y == b.Y && a.Height == b.Height && a.WaterLevel == b.WaterLevel &&
+                a.BlockType == b.BlockType)
+        << "block " << k;
+  }
+}
+
+ReadResult ReadFrom(ChunkSource& source) {
+  ReadResult result{{}, {}, std::make_unique<GeodataState>()};
+  RecordedEvents events;
+  result.summary = ReadGeodata(source, "a.dat", *result.state, events);
+  result.log = std::move(events.log);
+  return result;
+}
+
+ReadResult ReadWhole(std::span<const std::byte> bytes) {
+  SpanChunkSource source(bytes);
+  return ReadFrom(source);
+}
+
+TEST(ChunkedReading, ChunksOfAnySizeReadAsOneWhole) {
+  // Every kind of block, messages and an over-long cell, cut short at the end.
+  GeodataBytes file;
+  for (int k = 0; k < 40; ++k)
+    file.Flat(k - 20, k).Complex().Multilayer({1, 11, 63}, 0x41 + k).Word(0x0200 + k);
+  const auto bytes = Prefix(file.Take(), file.size() - 3);
+  const ReadResult whole = ReadWhole(bytes);
+  ASSERT_EQ(whole.summary.storedBlocks, 120);
+  ASSERT_EQ(whole.summary.messages, 119u);  // the last unknown id is cut off
+
+  for (std::size_t chunk : {1, 2, 3, 5, 17, 129, 130, 131, 1000}) {
+    SCOPED_TRACE(chunk);
+    SpanChunkSource source(bytes, chunk);
+    ExpectSameRead(ReadFrom(source), whole);
+  }
+}
+
+// Hands out a file held in memory that changes once `changeAfter` bytes were read.
+class ChangingSource : public ChunkSource {
+ public:
+  ChangingSource(std::vector<std::byte> bytes, std::size_t changeAfter,
+                 std::function<void(std::vector<std::byte>&)> change)
+      : bytes_(std::move(bytes)), changeAfter_(changeAfter), change_(std::move(change)) {}
+  std::int64_t Read(std::span<std::byte> buffer) override {
+    if (position_ >= changeAfter_ && change_) std::exchange(change_, nullptr)(bytes_);
+    if (position_ >= bytes_.size()) return 0;
+    const std::size_t n = std::min({buffer.size(), bytes_.size() - position_, std::size_t{4096}});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer.begin());
+    position_ += n;
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  std::vector<std::byte> bytes_;
+  std::size_t position_ = 0;
+  std::size_t changeAfter_;
+  std::function<void(std::vector<std::byte>&)> change_;
+};
+
+TEST(ChunkedReading, AFileThatChangesWhileReadIsReadAsItStands) {
+  GeodataBytes file;
+  for (int k = 0; k < 200; ++k)
+    file.Flat(k, 0).Complex();
+  const std::vector<std::byte> original = file.Take();
+  GeodataBytes grownFile(file);
+  for (int k = 0; k < 100; ++k)
+    grownFile.Flat(-k, 0);
+  const std::vector<std::byte> grown = grownFile.Take();
+
+  // Shrunk behind what was read: the read ends where it stands.
+  ChangingSource shrunkBehind(original, 8192, [](auto& bytes) { bytes.resize(100); });
+  ExpectSameRead(ReadFrom(shrunkBehind), ReadWhole(Prefix(original, 8192)));
+  // Shrunk ahead of it: the shorter file is read.
+  ChangingSource shrunkAhead(original, 8192, [](auto& bytes) { bytes.resize(20000); });
+  ExpectSameRead(ReadFrom(shrunkAhead), ReadWhole(Prefix(original, 20000)));
+  // Grown: the longer file is read.
+  ChangingSource grew(original, 8192, [&](auto& bytes) { bytes = grown; });
+  const ReadResult grewRead = ReadFrom(grew);
+  EXPECT_EQ(grewRead.summary.storedBlocks, 500);
+  ExpectSameRead(grewRead, ReadWhole(grown));
+}
+
+// Fails the read with EIO once `failAfter` bytes were read.
+class FailingSource : public ChunkSource {
+ public:
+  FailingSource(std::span<const std::byte> bytes, std::size_t failAfter)
+      : source_(bytes.first(failAfter)) {}
+  std::int64_t Read(std::span<std::byte> buffer) override {
+    const std::int64_t n = source_.Read(buffer);
+    return n > 0 ? n : -EIO;
+  }
+
+ private:
+  SpanChunkSource source_;
+};
+
+TEST(ChunkedReading, AFailedReadEndsTheReadingAndIsReported) {
+  const auto bytes = GeodataBytes().Flat(1, 1).Flat(2, 2).Flat(3, 3).Take();
+  FailingSource inHeader(bytes, 10);
+  const ReadResult header = ReadFrom(inHeader);
+  EXPECT_EQ(header.summary.readError, EIO);
+  EXPECT_FALSE(header.summary.signatureOk);
+  EXPECT_TRUE(header.log.empty());  // no box: the caller reports the failed read
+
+  FailingSource inBlocks(bytes, 30);
+  const ReadResult blocks = ReadFrom(inBlocks);
+  EXPECT_EQ(blocks.summary.readError, EIO);
+  EXPECT_TRUE(blocks.summary.signatureOk);
+  EXPECT_EQ(blocks.summary.storedBlocks, 2);
+}
+
+TEST(ChunkedReading, MessagesBeyondWhatIsShownAreOnlyCounted) {
+  class FirstOnly : public ReaderEvents {
+   public:
+    void SetFileNameCaption(const std::string&) override {}
+    void SetCoordsCaption(const std::string&) override {}
+    bool ShowMessage(const ReaderMessage& message, bool) override {
+      shown.push_back(MessageText(message));
+      return false;
+    }
+    std::vector<std::string> shown;
+  } events;
+  GeodataBytes file;
+  for (int k = 0; k < 5000; ++k)
+    file.Word(0xFFFF);
+  file.Multilayer({11}).Flat(-7, 0);
+  auto state = std::make_unique<GeodataState>();
+  const ReadSummary summary = ReadGeodata(file.Take(), "a.dat", *state, events);
+  EXPECT_EQ(events.shown, std::vector<std::string>{"Unknown id ... FFFF adr:00000014"});
+  EXPECT_EQ(summary.messages, 5001u);
+  EXPECT_TRUE(summary.closesWindow);
+  EXPECT_EQ(summary.storedBlocks, 2);
+  EXPECT_EQ(state->MinHeight, -7.0f);
 }
 
 class FileReadTest : public ReaderTest {
