@@ -3,7 +3,7 @@
 # from full runs (see README). Usage: bench/smoke.sh BIN_DIR
 set -euo pipefail
 bin=$1
-"$bin/bench-reader" --benchmark_min_time=0.01
+"$bin/bench-reader" --flood-mb 16 --benchmark_min_time=0.01
 "$bin/bench-mesh" --benchmark_min_time=0.01
 "$bin/bench-render" --runs 1
 "$bin/bench-viewer-memory"

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the geodata reader, every input into the same grid, as the viewer does
-// with consecutive files; the reader must stay inside the bytes and the grid.
+// with consecutive files; the reader must stay inside the bytes and the grid. Each input is read
+// again in small chunks, which must give the same grid, summary and messages.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "geodata/reader.h"
 
@@ -12,15 +14,16 @@ namespace {
 
 class CheckedEvents : public ReaderEvents {
  public:
-  void SetFileNameCaption(const std::string& caption) override { sink_ += caption.size(); }
-  void SetCoordsCaption(const std::string& caption) override { sink_ += caption.size(); }
+  void SetFileNameCaption(const std::string& caption) override { log_ += caption + '\n'; }
+  void SetCoordsCaption(const std::string& caption) override { log_ += caption + '\n'; }
   bool ShowMessage(const ReaderMessage& message, bool) override {
-    sink_ += MessageText(message).size();
-    return true;
+    log_ += MessageText(message) + '\n';
+    return log_.size() < 4096;  // later messages are only counted, as the tools do
   }
+  const std::string& Log() const { return log_; }
 
  private:
-  std::size_t sink_ = 0;
+  std::string log_;
 };
 
 void Check(bool condition) {
@@ -31,6 +34,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto state = std::make_unique<GeodataState>();
+  static const auto chunked = std::make_unique<GeodataState>();
   const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
   CheckedEvents events;
   const ReadSummary summary = ReadGeodata(bytes, "fuzz.dat", *state, events);
@@ -46,6 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(block.Y == state->OriginY + static_cast<float>(128 * (k % kBlocksPerSide)));
     Check(block.Height >= state->MinHeight);
     Check(block.BlockType == 0x0000 || (block.BlockType >= 0x0040 && block.BlockType <= 0x01FF));
+  }
+
+  SpanChunkSource source(bytes, 1 + size % 131);
+  CheckedEvents chunkedEvents;
+  const ReadSummary again = ReadGeodata(source, "fuzz.dat", *chunked, chunkedEvents);
+  Check(chunkedEvents.Log() == events.Log());
+  Check(again.storedBlocks == summary.storedBlocks && again.messages == summary.messages &&
+        again.flatBlocks == summary.flatBlocks && again.complexBlocks == summary.complexBlocks);
+  Check(chunked->OriginX == state->OriginX && chunked->OriginY == state->OriginY &&
+        chunked->MinHeight == state->MinHeight);
+  // Both grids saw the same writes before, so the blocks this input stored are all that can differ.
+  for (std::size_t k = 0; k < static_cast<std::size_t>(summary.storedBlocks); ++k) {
+    const TBlockRecord &a = chunked->BlockGrid[k], &b = state->BlockGrid[k];
+    Check(a.X == b.X && a.Y == b.Y && a.Height == b.Height && a.WaterLevel == b.WaterLevel &&
+          a.BlockType == b.BlockType);
   }
   return 0;
 }

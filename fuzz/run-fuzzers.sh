@@ -26,8 +26,9 @@ seed complex-after-multilayer '\xff\x01\x01\x00\x07\x00\x40\x00'"$(printf '\\x5a
 seed cut-short '\x00\x00\x10\x00\x20\x00\x40\x00\x01\x02\x03'
 printf '\x80\x00\x10\x00\x10\x00' >"$corpus/bad-signature.dat"
 
-echo "reader_fuzzer: $(ls "$corpus" | wc -l) seeds, 60 s"
-"$fuzzer" "$corpus" -max_total_time=60 -max_len=32768 -timeout=10 \
+seconds=${FUZZ_SECONDS:-60}
+echo "reader_fuzzer: $(ls "$corpus" | wc -l) seeds, $seconds s"
+"$fuzzer" "$corpus" -max_total_time="$seconds" -max_len=32768 -timeout=10 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>"$work/log" || {
   tail -n 60 "$work/log"
   mkdir -p "$build/fuzz-findings" && cp -r "$work/artifacts/." "$build/fuzz-findings/"

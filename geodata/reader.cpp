@@ -37,6 +37,28 @@ std::uint32_t DoubleWord(const std::byte* p) {
   return Word(p) | static_cast<std::uint32_t>(Word(p + 2)) << 16;
 }
 
+// Written without branches, so that a loop over words vectorises.
+bool IsBlockType(std::uint16_t word) {
+  return (word == kFlatType) |
+         (static_cast<std::uint16_t>(word - kComplexType) <= kMultilayerLast - kComplexType);
+}
+
+// How many of the `words` words at p are unknown type words, counted from the first. Whole runs of
+// 32 are tested without a branch per word, so a file of unknown ids reads at memory speed.
+std::size_t CountUnknownIds(const std::byte* p, std::size_t words) {
+  constexpr std::size_t kRun = 32;
+  std::size_t n = 0;
+  for (; words - n >= kRun; n += kRun) {
+    unsigned known = 0;
+    for (std::size_t i = 0; i < kRun; ++i)
+      known |= IsBlockType(Word(p + 2 * (n + i))) ? 1u : 0u;
+    if (known != 0) break;
+  }
+  while (n < words && !IsBlockType(Word(p + 2 * n)))
+    ++n;
+  return n;
+}
+
 // Where the block loop stands between two chunks.
 struct BlockCursor {
   int stored = 0;
@@ -140,6 +162,11 @@ class BlockStreamParser {
       } else {
         pos += 2;
         Report({ReaderMessage::Kind::UnknownId, type, offset + pos}, true);
+        if (!showMessages_) {  // the ones that follow are only counted
+          const std::size_t unknown = CountUnknownIds(data + pos, (size - pos) / 2);
+          summary_.messages += unknown;
+          pos += 2 * unknown;
+        }
       }
       c.done = c.stored == kBlockCount;
     }
