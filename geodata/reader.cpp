@@ -19,6 +19,7 @@ constexpr std::uint32_t kSignature = 0x00100080;
 constexpr std::size_t kSignatureEnd = 6;  // region bytes and signature; the rest is ignored
 constexpr std::size_t kHeaderSize = 18;
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr std::size_t kSmallestChunk = 4096;  // well above the longest block that is carried
 constexpr std::uint16_t kFlatType = 0x0000;
 constexpr std::uint16_t kComplexType = 0x0040;
 constexpr std::uint16_t kMultilayerFirst = 0x0041;
@@ -199,8 +200,12 @@ class BlockStreamParser {
 // One chunk buffer: the unparsed tail of the last chunk, then the next read behind it.
 class ChunkBuffer {
  public:
-  explicit ChunkBuffer(ChunkSource& source, ReadSummary& summary)
-      : source_(source), summary_(summary) {}
+  ChunkBuffer(ChunkSource& source, ReadSummary& summary)
+      : source_(source),
+        summary_(summary),
+        capacity_(static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(source.ExpectedSize(), kSmallestChunk, kChunkSize))),
+        bytes_(std::make_unique_for_overwrite<std::byte[]>(capacity_)) {}
 
   const std::byte* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
@@ -209,7 +214,7 @@ class ChunkBuffer {
   // One more read behind what is held; false at the end of the file or on a failed read, which
   // ends the reading as the end of the file would.
   bool Fill() {
-    const std::int64_t n = source_.Read({bytes_.get() + size_, kChunkSize - size_});
+    const std::int64_t n = source_.Read({bytes_.get() + size_, capacity_ - size_});
     if (n > 0) {
       size_ += static_cast<std::size_t>(n);
       return true;
@@ -227,7 +232,8 @@ class ChunkBuffer {
  private:
   ChunkSource& source_;
   ReadSummary& summary_;
-  std::unique_ptr<std::byte[]> bytes_ = std::make_unique_for_overwrite<std::byte[]>(kChunkSize);
+  std::size_t capacity_;  // at most 1 MB, less for a smaller file
+  std::unique_ptr<std::byte[]> bytes_;
   std::size_t size_ = 0;
   bool atEnd_ = false;
 };
@@ -326,9 +332,11 @@ FileChunkSource::FileChunkSource(const std::string& path) {
   }
   if (::fstat(fd_, &info) != 0) {
     openError_ = CannotOpenText(path, std::strerror(errno));
+  } else if (S_ISREG(info.st_mode)) {
+    size_ = static_cast<std::uint64_t>(info.st_size);
   } else if (S_ISDIR(info.st_mode)) {
     openError_ = CannotOpenText(path, std::strerror(EISDIR));
-  } else if (!S_ISREG(info.st_mode)) {
+  } else {
     openError_ = CannotOpenText(path, "Not a regular file");
   }
   if (!openError_.empty()) {

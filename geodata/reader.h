@@ -51,6 +51,9 @@ class ChunkSource {
   virtual ~ChunkSource() = default;
   // Reads at most buffer.size() bytes into buffer: how many, 0 at the end, or -errno.
   virtual std::int64_t Read(std::span<std::byte> buffer) = 0;
+  // The bytes the source expects to hand out in all, if it knows; a small file then gets a
+  // small buffer. The reading does not rely on it.
+  virtual std::uint64_t ExpectedSize() const { return UINT64_MAX; }
 };
 
 // Bytes held in memory, handed out at most maxChunk at a time.
@@ -59,6 +62,7 @@ class SpanChunkSource final : public ChunkSource {
   explicit SpanChunkSource(std::span<const std::byte> bytes, std::size_t maxChunk = SIZE_MAX)
       : rest_(bytes), maxChunk_(maxChunk) {}
   std::int64_t Read(std::span<std::byte> buffer) override;
+  std::uint64_t ExpectedSize() const override { return rest_.size(); }
 
  private:
   std::span<const std::byte> rest_;
@@ -77,9 +81,11 @@ class FileChunkSource final : public ChunkSource {
   // Empty when open; otherwise the text of the box: Cannot open file "FULL PATH". DESCRIPTION.
   const std::string& OpenError() const { return openError_; }
   std::int64_t Read(std::span<std::byte> buffer) override;
+  std::uint64_t ExpectedSize() const override { return size_; }
 
  private:
   int fd_ = -1;
+  std::uint64_t size_ = 0;  // as the file was opened
   std::string openError_;
 };
 
