@@ -9,12 +9,19 @@
 #include "geodata/mesh_builder.h"
 #include "navigation/pointer_probe.h"
 #include "navigation/view_input.h"
+#include "navigation/walker.h"
 #include "tests/navigation/started_scene.h"
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegree = kPi / 180;
+
+void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
 
 // Heading and elevation of the way the walker's view looks (its Up), in degrees.
 float ViewHeading(const SceneObject& walker) {
@@ -48,7 +55,12 @@ TEST_F(MouseInputTest, OrbitDragsByButton) {
       {"left and right act as left", ssLeft | ssRight, 80, 0, 1, 0},
       {"left with Shift and Ctrl", ssLeft | ssShift | ssCtrl, 80, 0, 1, 0},
       {"left 20 px up", ssLeft, 0, -20, 0, 10 * kDegree},
+      {"left 1 px up", ssLeft, 0, -1, 0, 0.5f * kDegree},
+      {"left 3 px down", ssLeft, 0, 3, 0, -1.5f * kDegree},
       {"left diagonal", ssLeft, -40, 20, -0.5f, -10 * kDegree},
+      {"left 3 px right, 1 px down", ssLeft, 3, 1, 3.0f / 80, -0.5f * kDegree},
+      {"right 1 px left", ssRight, -1, 0, -1.0f / 40, 0},
+      {"right 3 px right", ssRight, 3, 0, 3.0f / 40, 0},
       {"right 20 px up turns nothing", ssRight, 0, -20, 0, 0},
       {"left 300 px up stops below", ssLeft, 0, -300, 0, kPi - 0.025f - kPi / 3},
       {"left 300 px down stops above", ssLeft, 0, 300, 0, 0.025f - kPi / 3},
@@ -85,29 +97,39 @@ TEST_F(MouseInputTest, WalkModeLeftDragTurnsTheWalkerOnly) {
     TShiftState shift;
     int dx, dy;
     float turn;  // degrees of heading, counter-clockwise seen from above
+    float down;  // degrees the view tilts downward
     bool turns;
   };
   const Case cases[] = {
-      {"left 10 px right", ssLeft, 10, 0, 1, true},
-      {"left with Shift", ssLeft | ssShift, 10, 0, 1, true},
-      {"left with Ctrl and right", ssLeft | ssCtrl | ssRight, -20, 0, -2, true},
-      {"right only", ssRight, 10, 10, 0, false},
-      {"middle only", ssMiddle, 10, 10, 0, false},
-      {"no button", 0, 10, 10, 0, false},
+      {"left 10 px right", ssLeft, 10, 0, 1, 0, true},
+      {"left 1 px left", ssLeft, -1, 0, -0.1f, 0, true},
+      {"left 3 px right", ssLeft, 3, 0, 0.3f, 0, true},
+      {"left 1 px up", ssLeft, 0, -1, 0, 0.1f, true},
+      {"left 3 px down", ssLeft, 0, 3, 0, -0.3f, true},
+      {"left 47 px left, 29 px down", ssLeft, -47, 29, -4.7f, -2.9f, true},
+      {"left with Shift", ssLeft | ssShift, 10, 0, 1, 0, true},
+      {"left with Ctrl and right", ssLeft | ssCtrl | ssRight, -20, 0, -2, 0, true},
+      {"right only", ssRight, 10, 10, 0, 0, false},
+      {"middle only", ssMiddle, 10, 10, 0, 0, false},
+      {"no button", 0, 10, 10, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scene = MakeStartedScene();
     const glm::vec3 orbit = scene->camView->Position();
-    const glm::vec3 direction = scene->ptPerson->Direction();
     const float heading = ViewHeading(*scene->ptPerson);
     Move(scene->camPerson, c.shift, c.dx, c.dy);
     EXPECT_EQ(scene->camView->Position(), orbit);
     EXPECT_EQ(scene->txtCoords->Text(), "0123456789");
     EXPECT_NEAR(ViewHeading(*scene->ptPerson) - heading, c.turn, 1e-3);
-    if (!c.turns) {
-      EXPECT_EQ(scene->ptPerson->Direction(), direction);
+    // The yaw comes before the tilt; on a diagonal drag the other order ends elsewhere.
+    std::unique_ptr<Scene> expected = MakeStartedScene();
+    if (c.turns) {
+      Yaw(*expected->ptPerson, -c.turn);
+      Tilt(*expected->ptPerson, c.down);
     }
+    ExpectNear(scene->ptPerson->Up(), expected->ptPerson->Up(), 1e-6f);
+    ExpectNear(scene->ptPerson->Direction(), expected->ptPerson->Direction(), 1e-6f);
     EXPECT_EQ(nav.FLastX, 250 + c.dx);
   }
 }
