@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,14 @@
 
 #include "tests/geodata/geodata_bytes.h"
 #include "tools/sample_region.h"
+
+// Failure output shows Qt's strings as text.
+void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+void PrintTo(const QByteArray& bytes, std::ostream* out) {
+  *out << bytes.size() << " bytes, from " << bytes.left(16).toHex(' ').toStdString();
+}
 
 namespace {
 
@@ -71,17 +80,24 @@ ViewerRun RunViewer(const QStringList& args, const RunOptions& options = {}) {
 
 // QProcess passes arguments as text, so bytes that are not UTF-8 cannot reach the viewer through
 // it: sh turns each "\0377" in the arguments into its byte (printf %b) and starts the viewer.
-ViewerRun RunViewerExpandingBytes(const QStringList& args) {
+ViewerRun RunViewerExpandingBytes(const QStringList& args, const QString& folder) {
   const QString script =
       "viewer=$1; shift; for a; do set -- \"$@\" \"$(printf %b \"$a\")\"; shift; done; "
       "exec \"$viewer\" \"$@\"";
-  return Run("/bin/sh", QStringList{"-c", script, "sh", VARDOK_VIEWER} + args);
+  RunOptions inFolder;
+  inFolder.folder = folder;
+  return Run("/bin/sh", QStringList{"-c", script, "sh", VARDOK_VIEWER} + args, inFolder);
 }
 
 void Write(const QString& path, const std::vector<std::byte>& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                QDir::NoDotAndDotDot);
 }
 
 QByteArray Contents(const QString& path) {
@@ -105,10 +121,6 @@ void ExpectSamplePicture(const QString& png) {
 class ScreenshotCli : public ::testing::Test {
  protected:
   QString Path(const char* name) const { return dir_.filePath(name); }
-  QStringList Entries() const {
-    return QDir(dir_.path())
-        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-  }
   QTemporaryDir dir_;
 };
 
@@ -179,7 +191,7 @@ TEST_F(ScreenshotCli, FileNameThatIsNotUtf8) {
       .write(reinterpret_cast<const char*>(region.data()),
              static_cast<std::streamsize>(region.size()));
   const ViewerRun run =
-      RunViewerExpandingBytes({"--screenshot", Path("out.png"), dir_.path() + "/\\0377.dat"});
+      RunViewerExpandingBytes({"--screenshot", "out.png", "\\0377.dat"}, dir_.path());
   EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
   ExpectSamplePicture(Path("out.png"));
   std::remove(name.c_str());  // QTemporaryDir cannot name it to remove it
@@ -210,40 +222,45 @@ TEST_F(ScreenshotCli, OnlyTheFirstThousandMessagesAreWritten) {
 // A refused OUT.png is a usage error: nothing is read or written, the region file stays whole.
 TEST_F(ScreenshotCli, RefusedOutputsLeaveEveryFileAsItWas) {
   const std::vector<std::byte> region = MakeSampleRegion(20, 18, 1);
-  Write(Path("region.dat"), region);
-  Write(Path("region.png"), region);
-  ASSERT_EQ(::link(QFile::encodeName(Path("region.dat")), QFile::encodeName(Path("link.png"))), 0);
-  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.png"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.png")), 0600), 0);
-  ASSERT_TRUE(QFile::link("/dev/full", Path("full.png")));
-  const QStringList entries = Entries();
-
+  const QByteArray regionBytes(reinterpret_cast<const char*>(region.data()),
+                               static_cast<qsizetype>(region.size()));
   struct Case {
-    QStringList args;
+    QStringList args;  // run in a folder of its own holding the files below
     QString error;
   };
   const Case cases[] = {
-      {{"--screenshot", Path("region.dat"), Path("out.png")}, "must end in .png"},
-      {{"--screenshot", Path("region.dat"), Path("region.dat")}, "must end in .png"},
-      {{"--screenshot", Path("region.png"), Path("region.png")}, "is FILE itself"},
-      {{"--screenshot", Path("link.png"), Path("region.dat")}, "is FILE itself"},
-      {{"--screenshot", Path("folder.png"), Path("region.dat")}, "is not a regular file"},
-      {{"--screenshot", Path("fifo.png"), Path("region.dat")}, "is not a regular file"},
-      {{"--screenshot", Path("full.png")}, "is not a regular file"},
-      {{"--screenshot", dir_.path() + "/\\0377.png", Path("region.dat")},
-       "must be a name in the system's encoding"},
+      {{"--screenshot", "region.dat", "out.png"}, "must end in .png"},
+      {{"--screenshot", "region.dat", "region.dat"}, "must end in .png"},
+      {{"--screenshot", "region.png", "region.png"}, "is FILE itself"},
+      {{"--screenshot", "link.png", "region.dat"}, "is FILE itself"},
+      {{"--screenshot", "folder.png", "region.dat"}, "is not a regular file"},
+      {{"--screenshot", "fifo.png", "region.dat"}, "is not a regular file"},
+      {{"--screenshot", "full.png"}, "is not a regular file"},
+      {{"--screenshot", "\\0377.png", "region.dat"}, "must be a name in the system's encoding"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    const ViewerRun run = RunViewerExpandingBytes(c.args);
+    QTemporaryDir folder;
+    QDir dir(folder.path());
+    Write(dir.filePath("region.dat"), region);
+    Write(dir.filePath("region.png"), region);
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("region.dat")),
+                     QFile::encodeName(dir.filePath("link.png"))),
+              0);
+    ASSERT_TRUE(dir.mkdir("folder.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.png")), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("full.png")));
+    const QStringList entries = Entries(folder.path());
+
+    const ViewerRun run = RunViewerExpandingBytes(c.args, folder.path());
     EXPECT_EQ(run.status, 2);
     const QString firstLine = run.stderrText.section('\n', 0, 0);
     EXPECT_TRUE(firstLine.startsWith("vardok-viewer: ") && firstLine.contains(c.error))
         << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.section('\n', 1).startsWith("usage: vardok-viewer"));
-    EXPECT_EQ(Entries(), entries);
-    EXPECT_EQ(Contents(Path("region.dat")), Contents(Path("region.png")));
-    EXPECT_EQ(Contents(Path("region.dat")).size(), static_cast<qsizetype>(region.size()));
+    EXPECT_EQ(Entries(folder.path()), entries);
+    EXPECT_EQ(Contents(dir.filePath("region.dat")), regionBytes);
+    EXPECT_EQ(Contents(dir.filePath("region.png")), regionBytes);
   }
 }
 
@@ -269,8 +286,7 @@ TEST_F(ScreenshotCli, FailedWritesSayWhyAndLeaveNoPartialFile) {
     EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(run.stderrText.endsWith("\nCannot write " + c.out + ": " + c.reason + "\n"))
         << run.stderrText.toStdString();
-    EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"old.png"});
+    EXPECT_EQ(Entries(Path("out")), QStringList{"old.png"});
     EXPECT_EQ(Contents(old), "old");
   }
 }
@@ -317,7 +333,7 @@ TEST_F(ScreenshotCli, WithoutADisplayItSaysSoAndWritesNothing) {
     EXPECT_EQ(run.stderrText.count('\n'), 1);
     EXPECT_TRUE(run.stderrText.contains("needs a display") && run.stderrText.contains("xvfb-run"))
         << run.stderrText.toStdString();
-    EXPECT_EQ(Entries(), QStringList{"sample.dat"});
+    EXPECT_EQ(Entries(dir_.path()), QStringList{"sample.dat"});
   }
 }
 
