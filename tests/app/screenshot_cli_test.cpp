@@ -235,7 +235,7 @@ TEST_F(ScreenshotCli, RefusedOutputsLeaveEveryFileAsItWas) {
       {{"--screenshot", "link.png", "region.dat"}, "is FILE itself"},
       {{"--screenshot", "folder.png", "region.dat"}, "is not a regular file"},
       {{"--screenshot", "fifo.png", "region.dat"}, "is not a regular file"},
-      {{"--screenshot", "full.png"}, "is not a regular file"},
+      {{"--screenshot", "fifo-link.png"}, "is not a regular file"},
       {{"--screenshot", "\\0377.png", "region.dat"}, "must be a name in the system's encoding"},
   };
   for (const Case& c : cases) {
@@ -249,7 +249,8 @@ TEST_F(ScreenshotCli, RefusedOutputsLeaveEveryFileAsItWas) {
               0);
     ASSERT_TRUE(dir.mkdir("folder.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.png")), 0600), 0);
-    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("full.png")));
+    // A link to a special file, as /dev/full would be, but one that a wrong write cannot harm.
+    ASSERT_TRUE(QFile::link(dir.filePath("fifo.png"), dir.filePath("fifo-link.png")));
     const QStringList entries = Entries(folder.path());
 
     const ViewerRun run = RunViewerExpandingBytes(c.args, folder.path());
