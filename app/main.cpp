@@ -4,31 +4,67 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/screenshot.h"
 
+namespace {
+
+// Without one of these, Qt's platform plugin aborts before it can say why.
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::puts("vardok-viewer " VARDOK_VERSION);
+      return 0;
+    case CommandLine::Action::UsageError:
+      std::fprintf(stderr, "vardok-viewer: %s\n%s", line.error.c_str(), kUsage);
+      return 2;
+    case CommandLine::Action::OpenWindow:
+    case CommandLine::Action::Screenshot:
+      break;
+  }
+  if (!HasDisplay()) {
+    std::fputs(
+        "vardok-viewer needs a display and none is set (DISPLAY, WAYLAND_DISPLAY); "
+        "xvfb-run can supply one: xvfb-run -a vardok-viewer ...\n",
+        stderr);
+    return 3;
+  }
+
   // Mesh arrays (12.5 MB each) get pages of their own, so freeing one after its upload gives
   // the memory back instead of leaving it in the heap.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
-  QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
-  if (args.size() >= 3 && args.size() <= 4 && args[1] == "--screenshot") {
-    return TakeScreenshot(args[2], args.size() == 4 ? std::optional(args[3]) : std::nullopt);
-  }
-  if (args.size() > 2 || (args.size() == 2 && args[1].startsWith("--"))) {
-    std::fputs("usage: vardok-viewer [FILE]\n       vardok-viewer --screenshot OUT.png [FILE]\n",
-               stderr);
-    return 2;
-  }
+  // Qt sees only the program name: every argument was ours.
+  int qtArgc = std::min(argc, 1);
+  QApplication app(qtArgc, argv);
+  if (line.action == CommandLine::Action::Screenshot)
+    return TakeScreenshot(line.screenshotOut, line.file);
+
   TForm1 form;
   Form1 = &form;
   form.show();
-  if (args.size() == 2) form.OpenFileLater(QFileInfo(args[1]).absoluteFilePath());
+  if (line.file) {
+    form.OpenFileLater(
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(*line.file))).absoluteFilePath());
+  }
   return QApplication::exec();
 }

@@ -1,9 +1,12 @@
 #include "app/screenshot.h"
 
+#include <cstdint>
 #include <cstdio>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 
 #include "app/viewer_model.h"
 #include "geodata/reader.h"
@@ -11,30 +14,60 @@
 
 namespace {
 
+constexpr std::uint64_t kShownMessages = 1000;
+
+// Prints the first kShownMessages messages; the reader only counts the rest.
 class StderrEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
   void SetCoordsCaption(const std::string&) override {}
   bool ShowMessage(const ReaderMessage& message, bool) override {
     std::fprintf(stderr, "%s\n", MessageText(message).c_str());
-    return true;
+    return ++shown_ < kShownMessages;
   }
+
+ private:
+  std::uint64_t shown_ = 0;
 };
 
 // Reads the file into Geodata and builds the terrain as the Open command does (both toggles
 // are down at start). Returns the exit status of the read.
-int ReadAndBuild(Scene& scene, const QString& path) {
+int ReadAndBuild(Scene& scene, const std::string& path) {
   StderrEvents events;
-  const FileRead file = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, events);
+  const FileRead file = ReadGeodataFile(path, Geodata, events);
+  if (file.summary.messages > kShownMessages) {
+    std::fprintf(stderr, "  ... and %llu more\n",
+                 static_cast<unsigned long long>(file.summary.messages - kShownMessages));
+  }
   if (file.summary.signatureOk) BuildTerrain(scene, Geodata, true, true);
   if (!file.error.empty()) std::fprintf(stderr, "%s\n", file.error.c_str());
   if (!file.error.empty() || !file.summary.signatureOk) return 2;
   return file.summary.messages == 0 ? 0 : 1;
 }
 
+// Writes the picture to a temporary file next to `path` that replaces `path` only once all of it
+// is written and flushed. Returns the reason when it fails; the temporary file is then removed.
+QString WritePng(const QImage& image, const QString& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return "cannot encode the picture as PNG";
+  // Unbuffered: Qt's write buffer drops what a short write at its flush leaves (seen on a file
+  // size limit), so each write goes to the file here and is checked.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  for (qint64 written = 0; written < png.size();) {
+    const qint64 n = file.write(png.constData() + written, png.size() - written);
+    if (n <= 0) return file.errorString();
+    written += n;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
 }  // namespace
 
-int TakeScreenshot(const QString& outPng, const std::optional<QString>& geodataFile) {
+int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile) {
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   SceneViewer view(*scene);
@@ -49,8 +82,9 @@ int TakeScreenshot(const QString& outPng, const std::optional<QString>& geodataF
   // A file that cannot be read leaves the start-up picture, as the Open command would.
   const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;
   if (geodataFile) frame = view.grabFramebuffer();
-  if (!frame.save(outPng, "PNG")) {
-    std::fprintf(stderr, "Cannot write %s\n", QFile::encodeName(outPng).constData());
+  const QString error = WritePng(frame, QFile::decodeName(QByteArray::fromStdString(outPng)));
+  if (!error.isEmpty()) {
+    std::fprintf(stderr, "Cannot write %s: %s\n", outPng.c_str(), error.toLocal8Bit().constData());
     return 3;
   }
   return status;

@@ -3,10 +3,11 @@
 // after reading FILE, written as a PNG (also when FILE cannot be read: then as at start-up).
 
 #include <optional>
+#include <string>
 
-#include <QString>
-
-// Exit status: 0 read without a message (or no file), 1 read with messages, 2 the file could
-// not be opened or has a wrong signature, 3 no picture (no rendering context, or OUT not
-// written). Messages go to stderr. Needs a QApplication.
-int TakeScreenshot(const QString& outPng, const std::optional<QString>& geodataFile);
+// Both names are bytes as the command line gave them; OUT must already be checked (see
+// ParseCommandLine). Exit status: 0 read without a message (or no file), 1 read with messages,
+// 2 the file could not be opened or has a wrong signature, 3 no picture (no rendering context,
+// or OUT not written: OUT is then as it was). Messages go to stderr, the first 1000 of a read in
+// full. Needs a QApplication.
+int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile);

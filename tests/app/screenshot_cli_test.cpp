@@ -1,31 +1,92 @@
-// vardok-viewer --screenshot run as a script would run it: exit status, stderr, and the PNG.
+// vardok-viewer run as a script would run it: exit status, stdout, stderr, and the files it
+// leaves behind.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "tests/geodata/geodata_bytes.h"
 #include "tools/sample_region.h"
 
+// Failure output shows Qt's strings as text.
+void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+void PrintTo(const QByteArray& bytes, std::ostream* out) {
+  *out << bytes.size() << " bytes, from " << bytes.left(16).toHex(' ').toStdString();
+}
+
 namespace {
 
 struct ViewerRun {
   int status = -1;
+  QString stdoutText;
   QString stderrText;
 };
 
-ViewerRun RunViewer(const QStringList& args) {
-  QProcess viewer;
-  viewer.start(VARDOK_VIEWER, args);
-  EXPECT_TRUE(viewer.waitForFinished(30000));
-  return {viewer.exitStatus() == QProcess::NormalExit ? viewer.exitCode() : -1,
-          QString::fromLocal8Bit(viewer.readAllStandardError())};
+struct RunOptions {
+  bool display = true;                   // false: DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM unset
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // the viewer's RLIMIT_FSIZE
+  QString folder;                        // its working directory; the test's own when empty
+};
+
+RunOptions NoDisplay() {
+  RunOptions options;
+  options.display = false;
+  return options;
+}
+
+ViewerRun Run(const QString& program, const QStringList& args, const RunOptions& options = {}) {
+  QProcess process;
+  process.setWorkingDirectory(options.folder);
+  if (!options.display) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      environment.remove(name);
+    process.setProcessEnvironment(environment);
+  }
+  if (options.fileSizeLimit != RLIM_INFINITY) {
+    process.setChildProcessModifier([limit = options.fileSizeLimit] {
+      const rlimit fileSize{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &fileSize);
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    });
+  }
+  process.start(program, args);
+  EXPECT_TRUE(process.waitForFinished(30000));
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromLocal8Bit(process.readAllStandardOutput()),
+          QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+ViewerRun RunViewer(const QStringList& args, const RunOptions& options = {}) {
+  return Run(VARDOK_VIEWER, args, options);
+}
+
+// QProcess passes arguments as text, so bytes that are not UTF-8 cannot reach the viewer through
+// it: sh turns each "\0377" in the arguments into its byte (printf %b) and starts the viewer.
+ViewerRun RunViewerExpandingBytes(const QStringList& args, const QString& folder) {
+  const QString script =
+      "viewer=$1; shift; for a; do set -- \"$@\" \"$(printf %b \"$a\")\"; shift; done; "
+      "exec \"$viewer\" \"$@\"";
+  RunOptions inFolder;
+  inFolder.folder = folder;
+  return Run("/bin/sh", QStringList{"-c", script, "sh", VARDOK_VIEWER} + args, inFolder);
 }
 
 void Write(const QString& path, const std::vector<std::byte>& bytes) {
@@ -34,9 +95,27 @@ void Write(const QString& path, const std::vector<std::byte>& bytes) {
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                QDir::NoDotAndDotDot);
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool IsSilver(QColor c) {
   return std::abs(c.red() - 192) <= 1 && std::abs(c.green() - 192) <= 1 &&
          std::abs(c.blue() - 192) <= 1;
+}
+
+// The viewer's picture of the sample region: 500 x 500, terrain drawn over the centre.
+void ExpectSamplePicture(const QString& png) {
+  const QImage image(png);
+  ASSERT_EQ(image.size(), QSize(500, 500)) << png.toStdString();
+  EXPECT_TRUE(IsSilver(image.pixelColor(2, 499)));
+  EXPECT_FALSE(IsSilver(image.pixelColor(250, 300)));
 }
 
 class ScreenshotCli : public ::testing::Test {
@@ -83,12 +162,179 @@ TEST_F(ScreenshotCli, ExitStatusAndMessagesFollowTheRead) {
   }
 }
 
-TEST_F(ScreenshotCli, UnknownArgumentsAreRefused) {
+// The same picture whatever the order of the arguments, with OUT's suffix in any case, and with
+// a FILE that looks like an option once "--" has ended the options.
+TEST_F(ScreenshotCli, ArgumentsInAnyOrder) {
+  Write(Path("sample.dat"), MakeSampleRegion(20, 18, 1));
+  Write(Path("-sample.dat"), MakeSampleRegion(20, 18, 1));
+  const QStringList commandLines[] = {
+      {"--screenshot", "out.PNG", "sample.dat"},
+      {"sample.dat", "--screenshot", "out.PNG"},
+      {"--screenshot=out.PNG", "sample.dat"},
+      {"--screenshot", "out.PNG", "--", "-sample.dat"},
+  };
+  for (const QStringList& args : commandLines) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QFile::remove(Path("out.PNG"));
+    RunOptions inFolder;
+    inFolder.folder = dir_.path();
+    const ViewerRun run = RunViewer(args, inFolder);
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    ExpectSamplePicture(Path("out.PNG"));
+  }
+}
+
+TEST_F(ScreenshotCli, FileNameThatIsNotUtf8) {
+  const std::vector<std::byte> region = MakeSampleRegion(20, 18, 1);
+  const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/\xFF.dat";
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(region.data()),
+             static_cast<std::streamsize>(region.size()));
+  const ViewerRun run =
+      RunViewerExpandingBytes({"--screenshot", "out.png", "\\0377.dat"}, dir_.path());
+  EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+  ExpectSamplePicture(Path("out.png"));
+  std::remove(name.c_str());  // QTemporaryDir cannot name it to remove it
+}
+
+TEST_F(ScreenshotCli, OnlyTheFirstThousandMessagesAreWritten) {
+  GeodataBytes unknownIds;
+  for (int i = 0; i < 2500; ++i)
+    unknownIds.Word(0x0201);
+  Write(Path("unknown.dat"), unknownIds.Take());
+
+  const ViewerRun run = RunViewer({"--screenshot", Path("out.png"), Path("unknown.dat")});
+  EXPECT_EQ(run.status, 1);
+  // Qt may warn before the read starts.
+  QStringList lines = run.stderrText.split('\n');
+  const qsizetype first = lines.indexOf(QRegularExpression("Unknown id .*"));
+  ASSERT_GE(first, 0) << run.stderrText.toStdString();
+  lines.remove(0, first);
+  ASSERT_EQ(lines.size(), 1002) << run.stderrText.left(200).toStdString();  // and "" after the last
+  for (int i = 0; i < 1000; ++i) {
+    const QString position = QString::number(0x14 + 2 * i, 16).toUpper().rightJustified(8, '0');
+    ASSERT_EQ(lines[i], "Unknown id ... 0201 adr:" + position);
+  }
+  EXPECT_EQ(lines[1000], "  ... and 1500 more");
+  EXPECT_EQ(lines[1001], "");
+}
+
+// A refused OUT.png is a usage error: nothing is read or written, the region file stays whole.
+TEST_F(ScreenshotCli, RefusedOutputsLeaveEveryFileAsItWas) {
+  const std::vector<std::byte> region = MakeSampleRegion(20, 18, 1);
+  const QByteArray regionBytes(reinterpret_cast<const char*>(region.data()),
+                               static_cast<qsizetype>(region.size()));
+  struct Case {
+    QStringList args;  // run in a folder of its own holding the files below
+    QString error;
+  };
+  const Case cases[] = {
+      {{"--screenshot", "region.dat", "out.png"}, "must end in .png"},
+      {{"--screenshot", "region.dat", "region.dat"}, "must end in .png"},
+      {{"--screenshot", "region.png", "region.png"}, "is FILE itself"},
+      {{"--screenshot", "link.png", "region.dat"}, "is FILE itself"},
+      {{"--screenshot", "folder.png", "region.dat"}, "is not a regular file"},
+      {{"--screenshot", "fifo.png", "region.dat"}, "is not a regular file"},
+      {{"--screenshot", "fifo-link.png"}, "is not a regular file"},
+      {{"--screenshot", "\\0377.png", "region.dat"}, "must be a name in the system's encoding"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QTemporaryDir folder;
+    QDir dir(folder.path());
+    Write(dir.filePath("region.dat"), region);
+    Write(dir.filePath("region.png"), region);
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("region.dat")),
+                     QFile::encodeName(dir.filePath("link.png"))),
+              0);
+    ASSERT_TRUE(dir.mkdir("folder.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.png")), 0600), 0);
+    // A link to a special file, as /dev/full would be, but one that a wrong write cannot harm.
+    ASSERT_TRUE(QFile::link(dir.filePath("fifo.png"), dir.filePath("fifo-link.png")));
+    const QStringList entries = Entries(folder.path());
+
+    const ViewerRun run = RunViewerExpandingBytes(c.args, folder.path());
+    EXPECT_EQ(run.status, 2);
+    const QString firstLine = run.stderrText.section('\n', 0, 0);
+    EXPECT_TRUE(firstLine.startsWith("vardok-viewer: ") && firstLine.contains(c.error))
+        << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.section('\n', 1).startsWith("usage: vardok-viewer"));
+    EXPECT_EQ(Entries(folder.path()), entries);
+    EXPECT_EQ(Contents(dir.filePath("region.dat")), regionBytes);
+    EXPECT_EQ(Contents(dir.filePath("region.png")), regionBytes);
+  }
+}
+
+// A picture that cannot be written leaves OUT as it was, no partial file, and says why.
+TEST_F(ScreenshotCli, FailedWritesSayWhyAndLeaveNoPartialFile) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+  const QString old = Path("out/old.png");
+  RunOptions limited;
+  limited.fileSizeLimit = 100;  // a write past the first 100 bytes fails
+  struct Case {
+    QString out;
+    RunOptions options;
+    QString reason;
+  };
+  const Case cases[] = {
+      {old, limited, "File too large"},
+      {Path("out/missing/new.png"), {}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out.toStdString());
+    Write(old, {std::byte{'o'}, std::byte{'l'}, std::byte{'d'}});
+    const ViewerRun run = RunViewer({"--screenshot", c.out}, c.options);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.stderrText.endsWith("\nCannot write " + c.out + ": " + c.reason + "\n"))
+        << run.stderrText.toStdString();
+    EXPECT_EQ(Entries(Path("out")), QStringList{"old.png"});
+    EXPECT_EQ(Contents(old), "old");
+  }
+}
+
+// --help, --version and usage errors are answered before any display is needed.
+TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
+  struct Case {
+    QStringList args;
+    int status;
+    QString stdoutStart;
+    QString stderrStart;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: vardok-viewer [FILE]\n", ""},
+      {{"-h", "a.dat"}, 0, "usage: vardok-viewer [FILE]\n", ""},
+      {{"--version"}, 0, "vardok-viewer " VARDOK_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "vardok-viewer: Unknown option 'bogus'.\nusage: vardok-viewer"},
+      {{"--screenshot"}, 2, "", "vardok-viewer: Missing value after '--screenshot'.\nusage:"},
+      {{"a.dat", "b.dat"}, 2, "", "vardok-viewer: more than one FILE\nusage:"},
+      {{"--screenshot", "a.png", "--screenshot", "b.png"},
+       2,
+       "",
+       "vardok-viewer: --screenshot given more than once\nusage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const ViewerRun run = RunViewer(c.args, NoDisplay());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.stdoutText.left(c.stdoutStart.size()), c.stdoutStart);
+    EXPECT_EQ(run.stdoutText.isEmpty(), c.stdoutStart.isEmpty());
+    EXPECT_EQ(run.stderrText.left(c.stderrStart.size()), c.stderrStart);
+    EXPECT_EQ(run.stderrText.isEmpty(), c.stderrStart.isEmpty());
+  }
+}
+
+TEST_F(ScreenshotCli, WithoutADisplayItSaysSoAndWritesNothing) {
+  Write(Path("sample.dat"), MakeSampleRegion(20, 18, 1));
   for (const QStringList& args :
-       {QStringList{"a.dat", "b.dat"}, QStringList{"--screenshot"}, QStringList{"--help"}}) {
-    const ViewerRun run = RunViewer(args);
-    EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
-    EXPECT_TRUE(run.stderrText.contains("usage: vardok-viewer")) << run.stderrText.toStdString();
+       {QStringList{}, QStringList{Path("sample.dat")},
+        QStringList{"--screenshot", Path("out.png"), Path("sample.dat")}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const ViewerRun run = RunViewer(args, NoDisplay());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.stderrText.count('\n'), 1);
+    EXPECT_TRUE(run.stderrText.contains("needs a display") && run.stderrText.contains("xvfb-run"))
+        << run.stderrText.toStdString();
+    EXPECT_EQ(Entries(dir_.path()), QStringList{"sample.dat"});
   }
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// The viewer's command line, read before the application object exists, so that --help,
+// --version and usage errors need no display. FILE and OUT are kept as argv holds them: bytes,
+// whatever their encoding.
+
+#include <optional>
+#include <string>
+
+struct CommandLine {
+  enum class Action { OpenWindow, Screenshot, Help, Version, UsageError };
+  Action action = Action::OpenWindow;
+  std::optional<std::string> file;  // FILE
+  std::string screenshotOut;        // OUT.png of --screenshot
+  std::string error;                // UsageError: the line said before the usage
+};
+
+// Printed by --help on stdout, and after a usage error on stderr.
+extern const char kUsage[];
+
+// A refused OUT.png (not ending in .png, existing but not a regular file, FILE itself, or a name
+// the picture writer cannot spell) is a usage error: then nothing is read or written.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
