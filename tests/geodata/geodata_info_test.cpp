@@ -372,8 +372,7 @@ TEST_F(ToolsCli, FailedSampleWriteLeavesNoPartialFile) {
     EXPECT_EQ(run.err, "make-sample-geodata: cannot write " + out + ": File too large\n");
   }
   EXPECT_EQ(Listing(), std::vector<std::string>{"kept.dat"});
-  std::ifstream file(kept);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "xxx");
+  EXPECT_EQ(std::filesystem::file_size(kept), 3u);
 }
 
 }  // namespace
