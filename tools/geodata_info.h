@@ -17,8 +17,8 @@ struct GeodataInfo {
   static constexpr std::size_t kKeptMessages = 1000;
 
   std::string file;  // name without directory
-  std::string
-      error;  // "Cannot open file ...": not opened, or (signature ok) a read failed part-way
+  // "Cannot open file ...": not opened, or (signature ok) a read failed part-way.
+  std::string error;
   ReadSummary summary;
   std::string labelFile;  // lblFileName and lblCoords as the window would show them
   std::string labelCoords;

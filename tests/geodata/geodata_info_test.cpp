@@ -322,6 +322,9 @@ TEST_F(ToolsCli, SampleArgumentsAndTheEndOfOptions) {
 TEST_F(ToolsCli, FailedWritesAreReported) {
   const auto good = Write("good.dat", GeodataBytes().Flat(1, 0).Take());
   const auto sample = Write("20_18_conv.dat", MakeSampleRegion(20, 18, 1));
+  // /dev/full is shared by everything on the machine; a program that renamed a file over it
+  // would make every write below succeed.
+  ASSERT_TRUE(std::filesystem::is_character_file("/dev/full"));
   const Output full{"/dev/full"};
   // The CSV of a whole region is longer than 64 KB: the limit cuts it part-way.
   const Output limited{Path("out.csv"), 64 * 1024};
