@@ -42,6 +42,33 @@ int RegionY(const GeodataState& state) {
   return static_cast<int>(state.OriginY) / 32768 + 18;
 }
 
+constexpr const char* kCsvHeader = "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n";
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// One row for every block the file stored, each led by firstColumns.
+std::string BlocksCsv(const GeodataInfo& info, const std::string& firstColumns) {
+  std::string csv;
+  for (int k = 0; k < info.summary.storedBlocks; ++k) {
+    const TBlockRecord& b = info.state->BlockGrid[static_cast<std::size_t>(k)];
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%04X", static_cast<unsigned>(b.BlockType));
+    csv += firstColumns + std::to_string(k) + "," + std::to_string(k / kBlocksPerSide) + "," +
+           std::to_string(k % kBlocksPerSide) + "," + Number(b.X) + "," + Number(b.Y) + "," +
+           Number(b.Height) + "," + Number(b.WaterLevel) + "," + type + "\n";
+  }
+  return csv;
+}
+
 }  // namespace
 
 GeodataInfo InspectGeodata(std::span<const std::byte> bytes, std::string_view path) {
@@ -123,15 +150,21 @@ nlohmann::json InfoJson(const GeodataInfo& info) {
   return json;
 }
 
-std::string BlocksCsv(const GeodataInfo& info) {
-  std::string csv = "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n";
-  for (int k = 0; k < info.summary.storedBlocks; ++k) {
-    const TBlockRecord& b = info.state->BlockGrid[static_cast<std::size_t>(k)];
-    char type[8];
-    std::snprintf(type, sizeof type, "0x%04X", static_cast<unsigned>(b.BlockType));
-    csv += std::to_string(k) + "," + std::to_string(k / kBlocksPerSide) + "," +
-           std::to_string(k % kBlocksPerSide) + "," + Number(b.X) + "," + Number(b.Y) + "," +
-           Number(b.Height) + "," + Number(b.WaterLevel) + "," + type + "\n";
+std::string InfoPrinter::Print(const GeodataInfo& info, std::string_view path) {
+  std::string out;
+  switch (format_) {
+    case InfoFormat::Text:
+      if (printedOne_) out = "\n";
+      out += InfoText(info);
+      break;
+    case InfoFormat::Json:
+      out = InfoJson(info).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      break;
+    case InfoFormat::Blocks:
+      if (!printedOne_) out = manyFiles_ ? "file," + std::string(kCsvHeader) : kCsvHeader;
+      out += BlocksCsv(info, manyFiles_ ? CsvField(path) + "," : "");
+      break;
   }
-  return csv;
+  printedOne_ = true;
+  return out;
 }

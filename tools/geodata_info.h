@@ -1,5 +1,5 @@
 #pragma once
-// The core of geodata-info: reads one geodata file into a grid of its own and presents what the
+// The core of geodata-info: reads a geodata file into a grid of its own and presents what the
 // viewer would do with it, as text, JSON or a CSV of the stored blocks.
 
 #include <cstddef>
@@ -17,8 +17,8 @@ struct GeodataInfo {
   static constexpr std::size_t kKeptMessages = 1000;
 
   std::string file;  // name without directory
-  std::string
-      error;  // "Cannot open file ...": not opened, or (signature ok) a read failed part-way
+  // "Cannot open file ...": not opened, or (signature ok) a read failed part-way.
+  std::string error;
   ReadSummary summary;
   std::string labelFile;  // lblFileName and lblCoords as the window would show them
   std::string labelCoords;
@@ -29,10 +29,28 @@ struct GeodataInfo {
 GeodataInfo InspectGeodata(std::span<const std::byte> bytes, std::string_view path);
 GeodataInfo InspectGeodataFile(const std::string& path);
 
-// 0: read without message; 1: read with messages; 2: not opened, or wrong signature.
+// 0: read without message; 1: read with messages; 2: not opened, wrong signature, or a read that
+// failed part-way. (geodata-info exits 3 when its output cannot be written.)
 int InfoExitStatus(const GeodataInfo& info);
 
 std::string InfoText(const GeodataInfo& info);
 nlohmann::json InfoJson(const GeodataInfo& info);
-// index,x_index,y_index,X,Y,Height,WaterLevel,BlockType for every block the file stored.
-std::string BlocksCsv(const GeodataInfo& info);
+
+enum class InfoFormat { Text, Json, Blocks };
+
+// What geodata-info prints for each of its files in turn. Text: the summaries one after another,
+// a blank line between them. Json: one compact line per file (JSON Lines), bytes of the names
+// that are not UTF-8 replaced by U+FFFD. Blocks: one CSV under one header,
+// index,x_index,y_index,X,Y,Height,WaterLevel,BlockType for every block a file stored, led by a
+// `file` column (the path as given) when there are several files.
+class InfoPrinter {
+ public:
+  InfoPrinter(InfoFormat format, std::size_t fileCount)
+      : format_(format), manyFiles_(fileCount > 1) {}
+  std::string Print(const GeodataInfo& info, std::string_view path);
+
+ private:
+  InfoFormat format_;
+  bool manyFiles_;
+  bool printedOne_ = false;
+};

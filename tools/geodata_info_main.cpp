@@ -1,34 +1,57 @@
-// geodata-info [--json | --blocks] FILE: what the viewer would read from a geodata file.
+// geodata-info [--json | --blocks] FILE...: what the viewer would read from geodata files.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "tools/checked_write.h"
+#include "tools/command_line.h"
 #include "tools/geodata_info.h"
 
+namespace {
+
+constexpr int kCannotWrite = 3;
+
+int CannotWrite(int error) {
+  ReportCannotWrite("geodata-info", "standard output", error);
+  return kCannotWrite;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const std::string_view mode = argc == 3 ? argv[1] : "";
-  if (!(argc == 2 || (argc == 3 && (mode == "--json" || mode == "--blocks")))) {
-    std::fputs("usage: geodata-info [--json | --blocks] FILE\n", stderr);
-    return 2;
-  }
+  CLI::App app("What the viewer would read from geodata files.", "geodata-info");
+  std::vector<std::string> files;
+  bool json = false;
+  bool blocks = false;
+  CLI::Option* jsonFlag =
+      app.add_flag("--json", json, "One compact JSON object per file (JSON Lines)");
+  app.add_flag("--blocks", blocks, "One CSV row per stored block")->excludes(jsonFlag);
+  app.add_option("FILE", files, "Geodata files")->required()->type_name("");
+  if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 
-  const GeodataInfo info = InspectGeodataFile(argv[argc - 1]);
-  const int status = InfoExitStatus(info);
-  if (status == 2) {
-    const std::string& error = info.error.empty() ? info.messages.at(0) : info.error;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    if (!info.summary.signatureOk && !info.error.empty()) return status;
+  InfoPrinter printer(json     ? InfoFormat::Json
+                      : blocks ? InfoFormat::Blocks
+                               : InfoFormat::Text,
+                      files.size());
+  int status = 0;
+  for (const std::string& file : files) {
+    const GeodataInfo info = InspectGeodataFile(file);
+    const int fileStatus = InfoExitStatus(info);
+    status = std::max(status, fileStatus);
+    if (fileStatus == 2) {
+      const std::string& error = info.error.empty() ? info.messages.at(0) : info.error;
+      std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    // A file that could not be opened has nothing more to show.
+    if (!info.error.empty() && !info.summary.signatureOk) continue;
+    if (const int error = WriteAll(STDOUT_FILENO, printer.Print(info, file))) {
+      return CannotWrite(error);
+    }
   }
-
-  std::string out;
-  if (mode == "--json") {
-    out = InfoJson(info).dump(2) + "\n";
-  } else if (mode == "--blocks") {
-    out = BlocksCsv(info);
-  } else {
-    out = InfoText(info);
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (const int error = CloseStandardOutput()) return CannotWrite(error);
   return status;
 }

@@ -1,52 +1,63 @@
 // make-sample-geodata OUT [--region X Y] [--seed N]: writes a synthetic geodata file.
 
 #include <charconv>
-#include <cstdio>
-#include <fstream>
-#include <string_view>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
 
+#include "tools/checked_write.h"
+#include "tools/command_line.h"
 #include "tools/sample_region.h"
 
 namespace {
 
-template <typename T>
-bool Parse(std::string_view text, T& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
-}
+constexpr int kCannotWrite = 1;
 
-int Usage() {
-  std::fputs("usage: make-sample-geodata OUT [--region X Y] [--seed N]\n", stderr);
-  return 2;
+// Plain decimal numbers from min to max, rewritten without leading zeros: CLI11 alone would take
+// "0x10" and read "010" as octal.
+CLI::Validator DecimalFrom(std::int64_t min, std::int64_t max) {
+  return CLI::Validator(
+      [min, max](std::string& text) -> std::string {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc{} || end != text.data() + text.size() || value < min ||
+            value > max) {
+          return "not a decimal number from " + std::to_string(min) + " to " + std::to_string(max) +
+                 ": " + text;
+        }
+        text = std::to_string(value);
+        return {};
+      },
+      "");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const char* out = argv[1];
-  int regionX = 20, regionY = 18;
+  CLI::App app(
+      "Writes a synthetic geodata region: hills, valleys, lakes, cliffs of complex "
+      "blocks, clusters of multilayer blocks.",
+      "make-sample-geodata");
+  std::string out;
+  std::pair<int, int> region{20, 18};
   std::uint32_t seed = 1;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--region" && i + 2 < argc) {
-      if (!Parse(argv[i + 1], regionX) || !Parse(argv[i + 2], regionY)) return Usage();
-      if (regionX < 0 || regionX > 255 || regionY < 0 || regionY > 255) return Usage();
-      i += 2;
-    } else if (arg == "--seed" && i + 1 < argc) {
-      if (!Parse(argv[++i], seed)) return Usage();
-    } else {
-      return Usage();
-    }
-  }
+  app.add_option("OUT", out, "The file to write")->required()->type_name("");
+  app.add_option("--region", region, "Region numbers X Y, each 0 to 255 (default 20 18)")
+      ->type_name("X Y")
+      ->transform(DecimalFrom(0, 255))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--seed", seed, "Seed of the terrain (default 1)")
+      ->type_name("N")
+      ->transform(DecimalFrom(0, std::numeric_limits<std::uint32_t>::max()))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 
-  const auto bytes = MakeSampleRegion(regionX, regionY, seed);
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file.flush()) {
-    std::fprintf(stderr, "make-sample-geodata: cannot write %s\n", out);
-    return 1;
+  const auto bytes = MakeSampleRegion(region.first, region.second, seed);
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const int error = ReplaceFile(out.c_str(), view)) {
+    ReportCannotWrite("make-sample-geodata", out, error);
+    return kCannotWrite;
   }
   return 0;
 }

@@ -1,15 +1,21 @@
 #include "tools/geodata_info.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/geodata/geodata_bytes.h"
+#include "tools/sample_region.h"
 
 namespace {
 
@@ -71,7 +77,8 @@ TEST(GeodataInfo, BlocksCsvListsOnlyThisFilesBlocksInStreamOrder) {
   for (int k = 0; k < 256; ++k)
     file.Flat(k - 3, -1);
   file.Multilayer({1}, 0x01FF).Complex().Word(0);  // a cut-short block stores nothing
-  const std::string csv = BlocksCsv(InspectGeodata(file.Take(), "c.dat"));
+  const std::string csv =
+      InfoPrinter(InfoFormat::Blocks, 1).Print(InspectGeodata(file.Take(), "c.dat"), "c.dat");
   const std::string header = "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n";
   ASSERT_EQ(csv.rfind(header, 0), 0u);
   EXPECT_NE(csv.find("\n0,0,0,32768,-32768,-3,-1,0x0000\n"), std::string::npos);
@@ -88,42 +95,287 @@ TEST(GeodataInfo, OpenFailure) {
   EXPECT_EQ(InfoExitStatus(info), 2);
 }
 
-// Runs the built tool and returns its exit status and standard output.
-std::pair<int, std::string> RunTool(const std::string& arguments) {
-  const std::string command = std::string(GEODATA_INFO_PATH) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+TEST(GeodataInfo, PrinterOfSeveralFiles) {
+  const GeodataInfo flat = InspectGeodata(GeodataBytes().Flat(1, 0).Take(), "a.dat");
+  const GeodataInfo noisy =
+      InspectGeodata(GeodataBytes(21, 18).Flat(-2, 3).Word(0xFFFF).Take(), "b.dat");
+  const auto printBoth = [&](InfoFormat format) {
+    InfoPrinter printer(format, 2);
+    std::string out = printer.Print(flat, "a.dat");
+    return out + printer.Print(noisy, "d/x,\"y\".dat");
+  };
+
+  EXPECT_EQ(printBoth(InfoFormat::Text), InfoText(flat) + "\n" + InfoText(noisy));
+  EXPECT_EQ(printBoth(InfoFormat::Json),
+            InfoJson(flat).dump() + "\n" + InfoJson(noisy).dump() + "\n");
+  EXPECT_EQ(printBoth(InfoFormat::Blocks),
+            "file,index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n"
+            "a.dat,0,0,0,0,0,1,0,0x0000\n"
+            "\"d/x,\"\"y\"\".dat\",0,0,0,32768,0,-2,3,0x0000\n");
 }
 
-TEST(GeodataInfoTool, ExitStatusAndOutputs) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("vardok-info-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto write = [&](const char* name, const std::vector<std::byte>& bytes) {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-    return (dir / name).string();
-  };
-  const auto good = write("20_18_conv.dat", GeodataBytes().Flat(1, 0).Take());
-  const auto noisy = write("noisy.dat", GeodataBytes().Word(0xFFFF).Take());
-  const auto bad = write("bad.dat", std::vector<std::byte>(3));
+// A finished run of a tool.
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
 
-  EXPECT_EQ(RunTool(good).first, 0);
-  EXPECT_EQ(RunTool("--json " + noisy).first, 1);
-  const auto [badStatus, badJson] = RunTool("--json " + bad);
-  EXPECT_EQ(badStatus, 2);
-  EXPECT_EQ(json::parse(badJson)["messages"], json({"Uncorrect file signature ..."}));
-  EXPECT_EQ(RunTool((dir / "missing.dat").string()).first, 2);
-  const auto [status, csv] = RunTool("--blocks " + good);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(csv, "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n0,0,0,0,0,1,0,0x0000\n");
-  EXPECT_EQ(RunTool("--bogus " + good).first, 2);
-  std::filesystem::remove_all(dir);
+// Where the child's standard output goes instead of being captured, and the largest file it
+// may write (standing in for a full disk; the write past it fails with "File too large").
+struct Output {
+  std::string path;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// The built tools, run as a script runs them.
+class ToolsCli : public ::testing::Test {
+ protected:
+  ToolsCli() { std::filesystem::create_directories(dir_); }
+  ~ToolsCli() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Write(const std::string& name, const std::vector<std::byte>& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+    return Path(name);
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs program with args in the test's folder.
+  ToolRun RunTool(const char* program, std::vector<std::string> args, const Output& output = {}) {
+    const std::string outPath = output.path.empty() ? Path(".out") : output.path;
+    const std::string errPath = Path(".err");
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+      const rlimit limit{output.fileSizeLimit, output.fileSizeLimit};
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
+      if (::chdir(dir_.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      ::execv(program, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outPath), ReadText(errPath)};
+    std::filesystem::remove(Path(".out"));
+    std::filesystem::remove(errPath);
+    return run;
+  }
+
+ private:
+  static std::string ReadText(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) return {};
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("vardok-tools-test-" + std::to_string(::getpid()));
+};
+
+constexpr const char* kInfo = GEODATA_INFO_PATH;
+constexpr const char* kMakeSample = MAKE_SAMPLE_GEODATA_PATH;
+
+TEST_F(ToolsCli, InfoExitStatusAndOutputs) {
+  const auto good = Write("20_18_conv.dat", GeodataBytes().Flat(1, 0).Take());
+  const auto noisy = Write("noisy.dat", GeodataBytes().Word(0xFFFF).Take());
+  const auto bad = Write("bad.dat", std::vector<std::byte>(3));
+
+  EXPECT_EQ(RunTool(kInfo, {good}).status, 0);
+  EXPECT_EQ(RunTool(kInfo, {"--json", noisy}).status, 1);
+  const ToolRun badRun = RunTool(kInfo, {"--json", bad});
+  EXPECT_EQ(badRun.status, 2);
+  EXPECT_EQ(json::parse(badRun.out)["messages"], json({"Uncorrect file signature ..."}));
+  EXPECT_EQ(badRun.err, "Uncorrect file signature ...\n");
+  const ToolRun missing = RunTool(kInfo, {Path("missing.dat")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  const ToolRun csv = RunTool(kInfo, {"--blocks", good});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out,
+            "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n0,0,0,0,0,1,0,0x0000\n");
+}
+
+TEST_F(ToolsCli, InfoOfSeveralFiles) {
+  const auto good = Write("good.dat", GeodataBytes().Flat(1, 0).Take());
+  const auto noisy = Write("noisy.dat", GeodataBytes().Word(0xFFFF).Take());
+  const auto bad = Write("bad.dat", std::vector<std::byte>(3));
+  const auto missing = Path("missing.dat");
+  const auto jsonLine = [](const std::string& path) {
+    return InfoJson(InspectGeodataFile(path)).dump() + "\n";
+  };
+
+  const ToolRun text = RunTool(kInfo, {good, noisy});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out,
+            InfoText(InspectGeodataFile(good)) + "\n" + InfoText(InspectGeodataFile(noisy)));
+  // JSON Lines, for one file too; a file that cannot be opened prints no line.
+  EXPECT_EQ(RunTool(kInfo, {"--json", good}).out, jsonLine(good));
+  const ToolRun lines = RunTool(kInfo, {"--json", noisy, missing, bad, good});
+  EXPECT_EQ(lines.status, 2);
+  EXPECT_EQ(lines.out, jsonLine(noisy) + jsonLine(bad) + jsonLine(good));
+  EXPECT_EQ(lines.err, "Cannot open file \"" + missing +
+                           "\". No such file or directory.\nUncorrect file signature ...\n");
+  const ToolRun csv = RunTool(kInfo, {"--blocks", good, noisy});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.out, "file,index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n" + good +
+                         ",0,0,0,0,0,1,0,0x0000\n");
+}
+
+TEST_F(ToolsCli, JsonOfANameThatIsNotUtf8) {
+  const auto path = Write("\xFF\xFE.dat", GeodataBytes().Flat(1, 0).Take());
+  const ToolRun run = RunTool(kInfo, {"--json", path});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+  EXPECT_EQ(json::parse(run.out)["file"], "\uFFFD\uFFFD.dat");
+}
+
+TEST_F(ToolsCli, HelpAndVersion) {
+  for (const auto& [program, name] :
+       {std::pair{kInfo, "geodata-info"}, std::pair{kMakeSample, "make-sample-geodata"}}) {
+    SCOPED_TRACE(name);
+    for (const char* help : {"--help", "-h"}) {
+      const ToolRun run = RunTool(program, {help});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_NE(run.out.find(std::string("Usage: ") + name + " [OPTIONS]"), std::string::npos);
+      EXPECT_EQ(run.err, "");
+    }
+    const ToolRun version = RunTool(program, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string(name) + " " + VARDOK_VERSION + "\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{});  // no file named after an option
+  }
+}
+
+TEST_F(ToolsCli, UsageErrorsGiveOneLineAndTheUsage) {
+  const auto good = Write("good.dat", GeodataBytes().Flat(1, 0).Take());
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {kInfo, {}},
+      {kInfo, {"--bogus", good}},
+      {kInfo, {"--json", "--blocks", good}},
+      {kMakeSample, {}},
+      {kMakeSample, {"out.dat", "--bogus"}},
+      {kMakeSample, {"out.dat", "--region", "0x10", "5"}},
+      {kMakeSample, {"out.dat", "--region", "256", "1"}},
+      {kMakeSample, {"out.dat", "--region", "1"}},
+      {kMakeSample, {"out.dat", "--seed", "4294967296"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const std::string usage = RunTool(c.program, {"--help"}).out;
+    const ToolRun run = RunTool(c.program, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::string name = std::filesystem::path(c.program).filename().string();
+    EXPECT_EQ(run.err.rfind(name + ": ", 0), 0u) << run.err;
+    const std::size_t lineEnd = run.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    EXPECT_EQ(run.err.substr(lineEnd + 1), usage);
+  }
+  EXPECT_EQ(Listing(), std::vector<std::string>{"good.dat"});
+}
+
+TEST_F(ToolsCli, SampleArgumentsAndTheEndOfOptions) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    int regionX, regionY;
+    std::uint32_t seed;
+  } cases[] = {
+      {{"a.dat"}, "a.dat", 20, 18, 1},
+      {{"b.dat", "--region", "0", "255", "--seed", "7"}, "b.dat", 0, 255, 7},
+      {{"--seed", "4294967295", "--region", "010", "5", "c.dat"}, "c.dat", 10, 5, 4294967295u},
+      {{"--", "--help"}, "--help", 20, 18, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(RunTool(kMakeSample, c.args).status, 0);
+    std::ifstream file(Path(c.out), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    const auto expected = MakeSampleRegion(c.regionX, c.regionY, c.seed);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                           reinterpret_cast<const char*>(expected.data()),
+                           reinterpret_cast<const char*>(expected.data() + expected.size())));
+  }
+  const ToolRun info = RunTool(kInfo, {"--", "--help"});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out.rfind("File:          --help\n", 0), 0u);
+}
+
+TEST_F(ToolsCli, FailedWritesAreReported) {
+  const auto good = Write("good.dat", GeodataBytes().Flat(1, 0).Take());
+  const auto sample = Write("20_18_conv.dat", MakeSampleRegion(20, 18, 1));
+  // /dev/full is shared by everything on the machine; a program that renamed a file over it
+  // would make every write below succeed.
+  ASSERT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  const Output full{"/dev/full"};
+  // The CSV of a whole region is longer than 64 KB: the limit cuts it part-way.
+  const Output limited{Path("out.csv"), 64 * 1024};
+  const std::string infoFull =
+      "geodata-info: cannot write standard output: No space left on device\n";
+  const std::string sampleFull =
+      "make-sample-geodata: cannot write standard output: No space left on device\n";
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    Output output;
+    int status;
+    std::string err;
+  } cases[] = {
+      {kInfo, {good}, full, 3, infoFull},
+      {kInfo, {"--json", good, good}, full, 3, infoFull},
+      {kInfo, {"--blocks", good}, full, 3, infoFull},
+      {kInfo,
+       {"--blocks", sample},
+       limited,
+       3,
+       "geodata-info: cannot write standard output: File too large\n"},
+      {kInfo, {"--help"}, full, 3, infoFull},
+      {kInfo, {"--version"}, full, 3, infoFull},
+      {kMakeSample, {"--help"}, full, 1, sampleFull},
+      {kMakeSample, {"--version"}, full, 1, sampleFull},
+      {kMakeSample,
+       {"/dev/full"},
+       {},
+       1,
+       "make-sample-geodata: cannot write /dev/full: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ToolRun run = RunTool(c.program, c.args, c.output);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(ToolsCli, FailedSampleWriteLeavesNoPartialFile) {
+  const Output limited{"", 64 * 1024};
+  const auto kept = Write("kept.dat", std::vector<std::byte>(3, std::byte{'x'}));
+  for (const std::string& out : {kept, Path("new.dat")}) {
+    SCOPED_TRACE(out);
+    const ToolRun run = RunTool(kMakeSample, {out}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "make-sample-geodata: cannot write " + out + ": File too large\n");
+  }
+  EXPECT_EQ(Listing(), std::vector<std::string>{"kept.dat"});
+  EXPECT_EQ(std::filesystem::file_size(kept), 3u);
 }
 
 }  // namespace
