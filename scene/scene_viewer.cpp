@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include <GL/gl.h>
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -66,6 +67,11 @@ void CollectMeshes(SceneObject& object, std::vector<Mesh*>& meshes) {
 
 SceneViewer::SceneViewer(Scene& scene, QWidget* parent)
     : QOpenGLWidget(parent), scene_(scene), camera_(scene.camView) {
+  // The program writes nothing, so compiled shaders are not kept on disk: neither by Qt (the
+  // widget's compositing) nor by the GL driver (Mesa's cache in the user's cache folder). Both
+  // settings are read when the first context is made, which is after this.
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  qputenv("MESA_SHADER_CACHE_DISABLE", "true");
   QSurfaceFormat format = QSurfaceFormat::defaultFormat();
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
