@@ -37,7 +37,7 @@ QFileDialog* OpenDialog() {
   return nullptr;
 }
 
-// Presses Ctrl+O in `window` and, once the dialog is up, hands it to `act`, which must close it.
+// Presses Ctrl+O in `form` and, once the dialog is up, hands it to `act`, which must close it.
 // Afterwards, nothing of the dialog is left: no dialog, and no window it opened (its completer's
 // popup is one).
 void OpenWith(TForm1& form, const std::function<void(QFileDialog&)>& act) {
