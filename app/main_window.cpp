@@ -17,7 +17,6 @@
 #include "app/help_pane.h"
 #include "app/viewer_model.h"
 #include "app/virtual_keys.h"
-#include "geodata/reader.h"
 #include "scene/scene_viewer.h"
 
 TForm1* Form1 = nullptr;
@@ -83,30 +82,20 @@ char SystemDecimalSeparator() {
 
 }  // namespace
 
-// Forwards the reader's captions and messages to the window. Once a message has closed the
-// window, the read goes on to its end and its later messages go unseen.
-class WindowReaderEvents : public ReaderEvents {
- public:
-  explicit WindowReaderEvents(TForm1& form) : form_(form) {}
+void WindowReaderEvents::SetFileNameCaption(const std::string& caption) {
+  SetCaption(form_.lblFileName, QString::fromStdString(caption));
+}
 
-  void SetFileNameCaption(const std::string& caption) override {
-    SetCaption(form_.lblFileName, QString::fromStdString(caption));
-  }
-  void SetCoordsCaption(const std::string& caption) override {
-    SetCaption(form_.lblCoords, QString::fromStdString(caption));
-  }
-  // Once the window has closed, the boxes of later messages would be dismissed at once: they
-  // are only counted.
-  bool ShowMessage(const ReaderMessage& message, bool closesWindow) override {
-    form_.dialogs_->ShowMessage(form_.windowTitle(), QString::fromStdString(MessageText(message)),
-                                QMessageBox::NoIcon);
-    if (closesWindow) form_.close();
-    return !closesWindow;
-  }
+void WindowReaderEvents::SetCoordsCaption(const std::string& caption) {
+  SetCaption(form_.lblCoords, QString::fromStdString(caption));
+}
 
- private:
-  TForm1& form_;
-};
+bool WindowReaderEvents::ShowMessage(const ReaderMessage& message, bool closesWindow) {
+  form_.dialogs_->ShowMessage(form_.windowTitle(), QString::fromStdString(MessageText(message)),
+                              QMessageBox::NoIcon);
+  if (closesWindow) form_.close();
+  return !closesWindow;
+}
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)
     : dialogs_(std::move(dialogs)), liveModifiers_(&QGuiApplication::queryKeyboardModifiers) {

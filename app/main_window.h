@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include "app/user_dialogs.h"
+#include "geodata/reader.h"
 #include "navigation/view_input.h"
 #include "scene/scene.h"
 
@@ -81,6 +82,20 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<UserDialogs> dialogs_;
   std::function<Qt::KeyboardModifiers()> liveModifiers_;
   bool outerSizeSettled_ = false;  // the frame is known and the outer size applied
+};
+
+// What a read reports to the window: captions to the labels, messages to boxes. After the first
+// message that closes the window, the reader is told that no later one is shown, so it only
+// counts them: their boxes would be dismissed at once.
+class WindowReaderEvents : public ReaderEvents {
+ public:
+  explicit WindowReaderEvents(TForm1& form) : form_(form) {}
+  void SetFileNameCaption(const std::string& caption) override;
+  void SetCoordsCaption(const std::string& caption) override;
+  bool ShowMessage(const ReaderMessage& message, bool closesWindow) override;
+
+ private:
+  TForm1& form_;
 };
 
 // The program's main window.

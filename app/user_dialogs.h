@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QString>
 
-class QFileDialog;
 class QWidget;
 
 class UserDialogs {
@@ -19,16 +18,18 @@ class UserDialogs {
   virtual void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) = 0;
 };
 
-// The real dialogs, modal over `parent`. The open dialog lists ".dat files" first, starts in the
-// working folder and keeps the last chosen file for the next time.
+// The real dialogs, modal over `parent`. The open dialog lists ".dat files" first and starts in
+// the working folder, later in the folder where the last one was left, with the last chosen file
+// selected. Each Open makes a dialog of its own and destroys it as it ends, and nothing of it is
+// written anywhere: the last choice is kept here, in memory.
 class QtUserDialogs : public UserDialogs {
  public:
   explicit QtUserDialogs(QWidget* parent);
-  ~QtUserDialogs() override;
   std::optional<QString> ChooseFile() override;
   void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) override;
 
  private:
   QWidget* parent_;
-  QFileDialog* openDialog_;  // owned by parent_, kept so the last choice is remembered
+  QString lastFolder_;  // where the last dialog was left
+  QString lastFile_;    // full name of the last chosen file; empty before the first
 };

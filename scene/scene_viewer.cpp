@@ -7,14 +7,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 #include <unordered_set>
 
 #include <GL/gl.h>
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include "scene/sphere_facets.h"
 
 namespace {
 
@@ -23,7 +26,6 @@ constexpr GLfloat kSceneAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kBlack[] = {0, 0, 0, 1};
 constexpr GLfloat kGreyAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kGreyDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
-constexpr float kPi = std::numbers::pi_v<float>;
 
 // What a mesh vertex buffer holds per vertex: 28 bytes instead of the mesh's 48. Colours are
 // normalised 16-bit (steps of 1/65535, far below one step of the 8-bit picture) and normals
@@ -65,6 +67,11 @@ void CollectMeshes(SceneObject& object, std::vector<Mesh*>& meshes) {
 
 SceneViewer::SceneViewer(Scene& scene, QWidget* parent)
     : QOpenGLWidget(parent), scene_(scene), camera_(scene.camView) {
+  // The program writes nothing, so compiled shaders are not kept on disk: neither by Qt (the
+  // widget's compositing) nor by the GL driver (Mesa's cache in the user's cache folder). Both
+  // settings are read when the first context is made, which is after this.
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  qputenv("MESA_SHADER_CACHE_DISABLE", "true");
   QSurfaceFormat format = QSurfaceFormat::defaultFormat();
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -360,28 +367,23 @@ void SceneViewer::DrawHudText(const HudText& text) const {
   glEnable(GL_LIGHTING);
 }
 
-// Stacks from pole to pole along the local z axis, slices around it; normals point outwards.
+// The facets turned away from the frame's camera first, so the side facing it shows.
 void SceneViewer::DrawSphere(const Sphere& sphere) const {
+  const glm::mat4 world = sphere.WorldMatrix();
+  const glm::vec3 eye = glm::inverse(world) * glm::vec4(glm::vec3(frame_.cameraPosition), 1);
   glPushMatrix();
-  glMultMatrixf(glm::value_ptr(sphere.WorldMatrix()));
+  glMultMatrixf(glm::value_ptr(world));
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kGreyAmbient);
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kGreyDiffuse);
   SetBlackSpecularAndEmission();
-  for (int stack = 0; stack < sphere.Stacks; ++stack) {
-    glBegin(GL_QUAD_STRIP);
-    for (int slice = 0; slice <= sphere.Slices; ++slice) {
-      const float around = 2 * kPi * static_cast<float>(slice) / static_cast<float>(sphere.Slices);
-      for (const int ring : {stack, stack + 1}) {
-        const float polar = kPi * static_cast<float>(ring) / static_cast<float>(sphere.Stacks);
-        const float nx = std::sin(polar) * std::cos(around);
-        const float ny = std::sin(polar) * std::sin(around);
-        const float nz = std::cos(polar);
-        glNormal3f(nx, ny, nz);
-        glVertex3f(sphere.Radius * nx, sphere.Radius * ny, sphere.Radius * nz);
-      }
+  glBegin(GL_QUADS);
+  for (const SphereFacet& facet : SphereFacetsInPaintOrder(sphere, eye)) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      glNormal3fv(glm::value_ptr(facet.normals[k]));
+      glVertex3fv(glm::value_ptr(facet.corners[k]));
     }
-    glEnd();
   }
+  glEnd();
   glPopMatrix();
 }
 

@@ -223,6 +223,46 @@ TEST_F(WindowTest, MalformedFileShowsItsFirstMessageAndClosesAfterTheRead) {
   EXPECT_EQ(Geodata.BlockGrid[1].Height, 20);
 }
 
+// The window's reader events, counting the messages the reader hands them.
+class CountedWindowEvents : public ReaderEvents {
+ public:
+  explicit CountedWindowEvents(TForm1& form) : window_(form) {}
+  void SetFileNameCaption(const std::string& caption) override {
+    window_.SetFileNameCaption(caption);
+  }
+  void SetCoordsCaption(const std::string& caption) override { window_.SetCoordsCaption(caption); }
+  bool ShowMessage(const ReaderMessage& message, bool closesWindow) override {
+    ++handed;
+    return window_.ShowMessage(message, closesWindow);
+  }
+  int handed = 0;
+
+ private:
+  WindowReaderEvents window_;
+};
+
+TEST_F(WindowTest, ManyUnknownIdsShowOneBoxAndTheRestAreOnlyCounted) {
+  GeodataBytes bytes(20, 18);
+  bytes.Flat(10, 0);
+  for (int i = 0; i < 5000; ++i)
+    bytes.Word(0xFFFF);
+  bytes.Flat(20, 0);
+  const QString path = WriteFile("ids.dat", bytes);
+
+  form_->OpenFile(path);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text, "Unknown id ... FFFF adr:0000001A");
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(Geodata.BlockGrid[1].Height, 20);  // read to the end
+  EXPECT_EQ(form_->Container->Count(), 2);     // then the meshes were built
+
+  // Past the box, the reader handed the window nothing to format: it only counted.
+  CountedWindowEvents counted(*form_);
+  const FileRead again = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, counted);
+  EXPECT_EQ(counted.handed, 1);
+  EXPECT_EQ(again.summary.messages, 5000u);
+}
+
 TEST_F(WindowTest, MissingFileNamesItsPathAndTheFailure) {
   const Shown before(*form_);
   const QString path = folder_.filePath("missing.dat");

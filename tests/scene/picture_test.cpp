@@ -69,8 +69,9 @@ class Picture : public testing::Test {
 
   void TearDown() override {
     if (HasFailure() && !frame.isNull()) {
-      const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-      frame.save(QString::fromStdString(name + ".png"));
+      // A parameterised test's name holds a slash.
+      const QString name = testing::UnitTest::GetInstance()->current_test_info()->name();
+      frame.save(QString(name).replace('/', '_') + ".png");
     }
   }
 
@@ -237,6 +238,43 @@ TEST_F(Picture, SphereIsPaintedOverTheHudText) {
     EXPECT_LT(got.red(), 200) << p.x() << "," << p.y();
   }
 }
+
+struct SphereView {
+  const char* name;
+  float polar;  // the camera's angle from straight above the sphere, radians
+  friend void PrintTo(const SphereView& view, std::ostream* out) { *out << view.name; }
+};
+
+class SpherePicture : public Picture, public testing::WithParamInterface<SphereView> {};
+
+// Wherever the camera is, the sphere shows its side facing the camera: grey 0.04 + 0.8 * N.L,
+// checked where it faces the camera and 35 degrees off that on four sides.
+TEST_P(SpherePicture, ShowsTheSideFacingTheCamera) {
+  scene->Container->DeleteChildren();
+  const float polar = GetParam().polar;
+  const glm::vec3 eye(0, -100 * std::sin(polar), 100 * std::cos(polar));
+  scene->camView->SetPosition(eye);
+  Render();
+
+  const glm::vec3 facing = glm::normalize(eye);
+  const glm::vec3 across(1, 0, 0);
+  const glm::vec3 upward = glm::cross(facing, across);
+  const float c = std::cos(0.61f), s = std::sin(0.61f);
+  for (const glm::vec3& normal : {facing, c * facing + s * across, c * facing - s * across,
+                                  c * facing + s * upward, c * facing - s * upward}) {
+    const glm::vec3 point = scene->GLSphere1->Radius * normal;
+    const float nl = std::max(glm::dot(normal, glm::normalize(kLight - point)), 0.0f);
+    // Colours are lit at the corners of facets 11.25 and 22.5 degrees wide and interpolated.
+    ExpectPixel(PixelOf(point), ToColour(glm::vec3(0.04f + 0.8f * nl)), 6);
+  }
+}
+
+// The orbit camera's polar angle runs from 0.025 to pi - 0.025.
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, SpherePicture,
+    testing::Values(SphereView{"StraightAbove", 0.025f}, SphereView{"ObliquelyAbove", 1.0f},
+                    SphereView{"ObliquelyBelow", 2.1f}, SphereView{"StraightBelow", 3.1166f}),
+    [](const testing::TestParamInfo<SphereView>& row) { return std::string(row.param.name); });
 
 class HudPicture : public Picture {
  protected:
