@@ -8,8 +8,6 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -62,9 +60,6 @@ int main(int argc, char** argv) {
   TForm1 form;
   Form1 = &form;
   form.show();
-  if (line.file) {
-    form.OpenFileLater(
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(*line.file))).absoluteFilePath());
-  }
+  if (line.file) form.OpenFileLater(*line.file);
   return QApplication::exec();
 }

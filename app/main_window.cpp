@@ -205,15 +205,19 @@ void TForm1::acOpenExecute() {
 }
 
 void TForm1::OpenFile(const QString& path) {
+  OpenFile(QFile::encodeName(path).toStdString());
+}
+
+void TForm1::OpenFile(const std::string& path) {
   WindowReaderEvents events(*this);
-  const FileRead file = ReadGeodataFile(QFile::encodeName(path).toStdString(), Geodata, events);
+  const FileRead file = ReadGeodataFile(path, Geodata, events);
   if (file.summary.signatureOk) BuildTerrain();
   if (!file.error.empty()) {
     dialogs_->ShowMessage(windowTitle(), QString::fromLocal8Bit(file.error), QMessageBox::Critical);
   }
 }
 
-void TForm1::OpenFileLater(const QString& path) {
+void TForm1::OpenFileLater(const std::string& path) {
   QMetaObject::invokeMethod(
       this, [this, path] { OpenFile(path); }, Qt::QueuedConnection);
 }
@@ -318,5 +322,5 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QString path = event->mimeData()->urls().front().toLocalFile();
   event->acceptProposedAction();
   // The drag source is not kept waiting while a message box is up.
-  OpenFileLater(path);
+  OpenFileLater(QFile::encodeName(path).toStdString());
 }

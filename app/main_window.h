@@ -30,10 +30,13 @@ class TForm1 : public QMainWindow {
   explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr);
   ~TForm1() override;
 
-  // Reads `path` and shows it, exactly as the Open command does once the file is chosen.
+  // Reads `path` and shows it, exactly as the Open command does once the file is chosen. The
+  // path is the file name's bytes, whatever their encoding; a QString path is encoded as Qt
+  // encodes file names.
+  void OpenFile(const std::string& path);
   void OpenFile(const QString& path);
   // The same, once the event loop runs again (after start-up, after a drop has finished).
-  void OpenFileLater(const QString& path);
+  void OpenFileLater(const std::string& path);
   // Where the walker's key handler reads the held Shift and Ctrl keys (tests put in their own).
   void SetLiveModifiers(std::function<Qt::KeyboardModifiers()> query);
 

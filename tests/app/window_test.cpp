@@ -1,6 +1,10 @@
 // The main window driven through its window-system input: layout, commands and key routing,
 // the help pane, the toggles and opening files.
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -263,17 +267,38 @@ TEST_F(WindowTest, ManyUnknownIdsShowOneBoxAndTheRestAreOnlyCounted) {
   EXPECT_EQ(again.summary.messages, 5000u);
 }
 
-TEST_F(WindowTest, MissingFileNamesItsPathAndTheFailure) {
-  const Shown before(*form_);
-  const QString path = folder_.filePath("missing.dat");
-  form_->OpenFile(path);
+TEST_F(WindowTest, UnreadableFileNamesItsPathAndTheFailure) {
+  const QString fifo = folder_.filePath("fifo.dat");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    QString path, reason;
+  } cases[] = {
+      {folder_.filePath("missing.dat"), "No such file or directory"},
+      {fifo, "Not a regular file"},  // refused at once: opening it would wait for a writer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const Shown before(*form_);
+    dialogs_->boxes.clear();
+    form_->OpenFile(c.path);
 
-  ASSERT_EQ(dialogs_->boxes.size(), 1u);
-  EXPECT_EQ(dialogs_->boxes[0].text,
-            "Cannot open file \"" + path + "\". No such file or directory.");
-  EXPECT_EQ(dialogs_->boxes[0].title, kCaption);
-  EXPECT_EQ(dialogs_->boxes[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(Shown(*form_) == before);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].text, "Cannot open file \"" + c.path + "\". " + c.reason + ".");
+    EXPECT_EQ(dialogs_->boxes[0].title, kCaption);
+    EXPECT_EQ(dialogs_->boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(Shown(*form_) == before);
+  }
+}
+
+TEST_F(WindowTest, FileNamedInAnyBytesOpensFromTheCommandLine) {
+  // 0xFF is no UTF-8: a name that went through QString would lose it.
+  const std::string path = QFile::encodeName(folder_.path()).toStdString() + "/20_18_\xFF.dat";
+  const std::vector<std::byte> bytes = GoodFile().Take();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+  form_->OpenFileLater(path);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form_->Container->Count() == 2; }));
+  EXPECT_TRUE(dialogs_->boxes.empty());
 }
 
 TEST_F(WindowTest, DroppedFileOpensOverAnyControl) {
