@@ -102,15 +102,15 @@ double Smooth(double t) {
 double HillHeight(std::uint32_t seed, int x, int y) {
   double height = kBaseHeight;
   for (int octave = 0; octave < std::ssize(kOctaves); ++octave) {
-    const auto [cell, amplitude, shift] = kOctaves[octave];
-    const int sx = x + shift, sy = y + shift;
-    const int i = sx / cell, j = sy / cell;
+    const Octave& o = kOctaves[octave];
+    const int sx = x + o.shift, sy = y + o.shift;
+    const int i = sx / o.cell, j = sy / o.cell;
     const auto lattice = [&](int di, int dj) {
       return Draws(seed, static_cast<Stream>(octave), i + di, j + dj)
-          .Between(-amplitude, amplitude);
+          .Between(-o.amplitude, o.amplitude);
     };
-    const double u = Smooth(static_cast<double>(sx % cell) / cell);
-    const double v = Smooth(static_cast<double>(sy % cell) / cell);
+    const double u = Smooth(static_cast<double>(sx % o.cell) / o.cell);
+    const double v = Smooth(static_cast<double>(sy % o.cell) / o.cell);
     const double low = lattice(0, 0) + (lattice(1, 0) - lattice(0, 0)) * u;
     const double high = lattice(0, 1) + (lattice(1, 1) - lattice(0, 1)) * u;
     height += low + (high - low) * v;
