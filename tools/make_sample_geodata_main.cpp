@@ -2,7 +2,6 @@
 // make-sample-geodata --world DIR --regions X0..X1 Y0..Y1 [--seed N] [--defects]: writes a world,
 // one file per region.
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
