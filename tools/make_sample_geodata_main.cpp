@@ -1,62 +1,157 @@
 // make-sample-geodata OUT [--region X Y] [--seed N]: writes a synthetic geodata file.
+// make-sample-geodata --world DIR --regions X0..X1 Y0..Y1 [--seed N] [--defects]: writes a world,
+// one file per region.
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
 #include "tools/sample_region.h"
+#include "tools/sample_world.h"
 
 namespace {
 
 constexpr int kCannotWrite = 1;
+constexpr const char* kTool = "make-sample-geodata";
 
-// Plain decimal numbers from min to max, rewritten without leading zeros: CLI11 alone would take
-// "0x10" and read "010" as octal.
+// A plain decimal number from min to max: CLI11 alone would take "0x10" and read "010" as octal.
+std::optional<std::int64_t> ParseDecimal(std::string_view text, std::int64_t min,
+                                         std::int64_t max) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Decimal numbers from min to max, rewritten without leading zeros for CLI11 to convert.
 CLI::Validator DecimalFrom(std::int64_t min, std::int64_t max) {
   return CLI::Validator(
       [min, max](std::string& text) -> std::string {
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc{} || end != text.data() + text.size() || value < min ||
-            value > max) {
+        const std::optional<std::int64_t> value = ParseDecimal(text, min, max);
+        if (!value) {
           return "not a decimal number from " + std::to_string(min) + " to " + std::to_string(max) +
                  ": " + text;
         }
-        text = std::to_string(value);
+        text = std::to_string(*value);
         return {};
       },
       "");
+}
+
+// "18..23": region numbers from the first to the last, 0 to 255, the first not above the last.
+std::optional<std::pair<int, int>> ParseRegionSpan(std::string_view text) {
+  const std::size_t dots = text.find("..");
+  if (dots == std::string_view::npos) return std::nullopt;
+  const auto first = ParseDecimal(text.substr(0, dots), 0, 255);
+  const auto last = ParseDecimal(text.substr(dots + 2), 0, 255);
+  if (!first || !last || *first > *last) return std::nullopt;
+  return std::pair{static_cast<int>(*first), static_cast<int>(*last)};
+}
+
+CLI::Validator RegionSpan() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (ParseRegionSpan(text)) return {};
+        return "not a span FIRST..LAST of region numbers from 0 to 255: " + text;
+      },
+      "");
+}
+
+int WriteWorld(const std::string& folder, const RegionRange& range, bool defects,
+               std::uint32_t seed) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    ReportCannotWrite(kTool, folder, error.value());
+    return kCannotWrite;
+  }
+  for (const WorldFile& file : PlanSampleWorld(range, defects)) {
+    const auto bytes = MakeWorldRegion(file.region, seed, file.defect);
+    const std::string path = (std::filesystem::path(folder) / file.name).string();
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (const int writeError = ReplaceFile(path.c_str(), view)) {
+      ReportCannotWrite(kTool, path, writeError);
+      return kCannotWrite;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app(
-      "Writes a synthetic geodata region: hills, valleys, lakes, cliffs of complex "
-      "blocks, clusters of multilayer blocks.",
-      "make-sample-geodata");
+      "Writes a synthetic geodata region: hills, valleys, lakes, cliffs of complex blocks, "
+      "clusters of multilayer blocks. With --world, writes a world of such regions into DIR, one "
+      "xx_yy_conv.dat per region, its terrain running on across their borders.",
+      kTool);
   std::string out;
   std::pair<int, int> region{20, 18};
   std::uint32_t seed = 1;
-  app.add_option("OUT", out, "The file to write")->required()->type_name("");
-  app.add_option("--region", region, "Region numbers X Y, each 0 to 255 (default 20 18)")
-      ->type_name("X Y")
-      ->transform(DecimalFrom(0, 255))
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::string world;
+  std::pair<std::string, std::string> spans;
+  bool defects = false;
+  CLI::Option* outOption = app.add_option("OUT", out, "The file to write")->type_name("");
+  CLI::Option* regionOption =
+      app.add_option("--region", region, "Region numbers X Y, each 0 to 255 (default 20 18)")
+          ->type_name("X Y")
+          ->transform(DecimalFrom(0, 255))
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--seed", seed, "Seed of the terrain (default 1)")
       ->type_name("N")
       ->transform(DecimalFrom(0, std::numeric_limits<std::uint32_t>::max()))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::Option* worldOption =
+      app.add_option("--world", world, "Write a world into the folder DIR (made if missing)")
+          ->type_name("DIR")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+          ->excludes(outOption)
+          ->excludes(regionOption);
+  CLI::Option* spansOption =
+      app.add_option("--regions", spans,
+                     "The world's regions: X0..X1 Y0..Y1, region numbers 0 to 255, both ends "
+                     "included")
+          ->type_name("X0..X1 Y0..Y1")
+          ->check(RegionSpan())
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+          ->needs(worldOption);
+  app.add_flag("--defects", defects,
+               "Leave out the squares (X0+1, Y0+1) and (X1-1, Y1-1); give the file of "
+               "(X0+2, Y0) a wrong signature and put an unknown block id into the file of "
+               "(X0, Y0+2); add dup_X0_Y0_conv.dat, a copy of (X0, Y0). Needs at least 3 x 3 "
+               "regions")
+      ->needs(worldOption);
+  worldOption->needs(spansOption);
+  RegionRange range;
+  app.callback([&] {
+    if (outOption->count() == 0 && worldOption->count() == 0) {
+      throw CLI::RequiredError("OUT or --world");
+    }
+    if (worldOption->count() == 0) return;
+    const auto x = ParseRegionSpan(spans.first), y = ParseRegionSpan(spans.second);
+    range = {x->first, x->second, y->first, y->second};
+    if (defects &&
+        (range.x1 - range.x0 + 1 < kDefectsMinSide || range.y1 - range.y0 + 1 < kDefectsMinSide)) {
+      const std::string side = std::to_string(kDefectsMinSide);
+      throw CLI::ValidationError("--defects", "needs at least " + side + " x " + side + " regions");
+    }
+  });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 
+  if (worldOption->count() > 0) return WriteWorld(world, range, defects, seed);
   const auto bytes = MakeSampleRegion(region.first, region.second, seed);
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const int error = ReplaceFile(out.c_str(), view)) {
-    ReportCannotWrite("make-sample-geodata", out, error);
+    ReportCannotWrite(kTool, out, error);
     return kCannotWrite;
   }
   return 0;

@@ -67,17 +67,42 @@ std::int16_t ToInt16(double value) {
   return static_cast<std::int16_t>(std::clamp(std::floor(value + 0.5), -32768.0, 32767.0));
 }
 
-class ByteWriter {
- public:
-  void Byte(int value) { bytes.push_back(static_cast<std::byte>(value & 0xFF)); }
-  void Word(int value) {
-    Byte(value);
-    Byte(value >> 8);
-  }
-  std::vector<std::byte> bytes;
-};
-
 }  // namespace
+
+RegionWriter::RegionWriter(int regionX, int regionY) {
+  Byte(regionX);
+  Byte(regionY);
+  Word(0x0080);
+  Word(0x0010);
+  for (int i = 0; i < 12; ++i)
+    Byte(0);
+}
+
+void RegionWriter::Word(int value) {
+  Byte(value);
+  Byte(value >> 8);
+}
+
+void RegionWriter::Flat(double height, double waterLevel) {
+  Word(kFlatType);
+  Word(ToInt16(height));
+  Word(ToInt16(waterLevel));
+}
+
+void RegionWriter::Complex(double height) {
+  Word(kComplexType);
+  for (int cell = 0; cell < 64; ++cell)
+    Word(ToInt16(height) << 1 | (cell & 1));
+}
+
+void RegionWriter::Multilayer(std::uint16_t type, std::span<const int> layers, double height) {
+  Word(type);
+  for (const int count : layers) {
+    Word(count);
+    for (int layer = 0; layer < count; ++layer)
+      Word(ToInt16(height + 300.0 * layer) << 1);
+  }
+}
 
 std::vector<std::byte> MakeSampleRegion(int regionX, int regionY, std::uint32_t seed) {
   Random random(seed);
@@ -145,34 +170,19 @@ std::vector<std::byte> MakeSampleRegion(int regionX, int regionY, std::uint32_t 
     }
   }
 
-  ByteWriter out;
-  out.Byte(regionX);
-  out.Byte(regionY);
-  out.Word(0x0080);
-  out.Word(0x0010);
-  for (int i = 0; i < 12; ++i)
-    out.Byte(0);
-  const std::int16_t water = ToInt16(lakeLevel);
+  RegionWriter out(regionX, regionY);
   for (int k = 0; k < kBlockCount; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    out.Word(type[i]);
     if (type[i] == kFlatType) {
-      out.Word(ToInt16(height[i]));
-      out.Word(water);
+      out.Flat(height[i], lakeLevel);
     } else if (type[i] == kComplexType) {
-      // 64 cells of height and flags; the viewer does not interpret them.
-      for (int cell = 0; cell < 64; ++cell)
-        out.Word(ToInt16(height[i]) << 1 | (cell & 1));
+      out.Complex(height[i]);
     } else {
-      const int cells = random.Int(1, 6);
-      for (int cell = 0; cell < cells; ++cell) {
-        const int layers = random.Int(1, 10);
-        out.Word(layers);
-        for (int layer = 0; layer < layers; ++layer) {
-          out.Word(ToInt16(height[i] + 300.0 * layer) << 1);
-        }
-      }
+      std::vector<int> layers(static_cast<std::size_t>(random.Int(1, 6)));
+      for (int& count : layers)
+        count = random.Int(1, 10);
+      out.Multilayer(type[i], layers, height[i]);
     }
   }
-  return out.bytes;
+  return out.Take();
 }

@@ -54,4 +54,16 @@ TEST(SampleRegion, SameArgumentsGiveTheSameBytes) {
       std::equal(first.begin() + 2, first.end(), otherRegion.begin() + 2, otherRegion.end()));
 }
 
+// Tests elsewhere and the benchmark figures in the README were made with the default region.
+TEST(SampleRegion, TheDefaultRegionKeepsItsBytes) {
+  const auto bytes = MakeSampleRegion(20, 18, 1);
+  std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  for (const std::byte b : bytes) {
+    hash ^= std::to_integer<std::uint64_t>(b);
+    hash *= 0x100000001B3u;
+  }
+  EXPECT_EQ(bytes.size(), 2416906u);
+  EXPECT_EQ(hash, 0x32C1824BBE7D2537u);
+}
+
 }  // namespace

@@ -1,0 +1,331 @@
+#include "tools/sample_world.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geodata/reader.h"
+#include "world/catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeepMessages final : public ReaderEvents {
+ public:
+  void SetFileNameCaption(const std::string&) override {}
+  void SetCoordsCaption(const std::string& caption) override { coords = caption; }
+  bool ShowMessage(const ReaderMessage& message, bool) override {
+    messages.push_back(MessageText(message));
+    return true;
+  }
+  std::string coords;
+  std::vector<std::string> messages;
+};
+
+struct ReadRegion {
+  std::unique_ptr<GeodataState> state = std::make_unique<GeodataState>();
+  ReadSummary summary;
+  KeepMessages events;
+};
+
+std::unique_ptr<ReadRegion> Read(const std::vector<std::byte>& bytes) {
+  auto read = std::make_unique<ReadRegion>();
+  read->summary = ReadGeodata(bytes, "region.dat", *read->state, read->events);
+  return read;
+}
+
+TEST(SampleWorld, RegionsAreWholeAndHoldEveryKindOfGround) {
+  int complex = 0, multilayer = 0, underWater = 0;
+  for (int x = 18; x <= 20; ++x) {
+    for (int y = 16; y <= 17; ++y) {
+      SCOPED_TRACE(RegionFileName({x, y}));
+      const auto read = Read(MakeWorldRegion({x, y}, 1));
+      EXPECT_EQ(read->events.messages, std::vector<std::string>{});
+      EXPECT_EQ(read->events.coords, "X=" + std::to_string((x - 20) * 32768) +
+                                         "; Y=" + std::to_string((y - 18) * 32768));
+      EXPECT_EQ(read->summary.storedBlocks, kBlockCount);
+      complex += read->summary.complexBlocks;
+      multilayer += read->summary.multilayerBlocks;
+      for (const TBlockRecord& block : read->state->BlockGrid)
+        underWater += block.BlockType == 0 && block.Height < block.WaterLevel;
+    }
+  }
+  EXPECT_NEAR(complex, 6 * kBlockCount / 4, 6 * kBlockCount / 8);
+  EXPECT_GT(multilayer, 6 * 20);
+  EXPECT_GT(underWater, 6 * 500);
+}
+
+// The sum of the height steps between two lines of blocks across the world's x (or y), taken
+// where all four blocks of a line of (before, first, second, after) are flat, so that each carries
+// its own height.
+struct Steps {
+  double before = 0, across = 0, after = 0;
+  int lines = 0;
+};
+
+Steps StepsAcross(const GeodataState& low, const GeodataState& high, bool alongX) {
+  const auto at = [alongX](const GeodataState& state, int across, int along) {
+    return state.BlockGrid[static_cast<std::size_t>(alongX ? across * kBlocksPerSide + along
+                                                           : along * kBlocksPerSide + across)];
+  };
+  Steps steps;
+  for (int along = 0; along < kBlocksPerSide; ++along) {
+    const TBlockRecord blocks[] = {at(low, 254, along), at(low, 255, along), at(high, 0, along),
+                                   at(high, 1, along)};
+    if (std::any_of(std::begin(blocks), std::end(blocks),
+                    [](const TBlockRecord& b) { return b.BlockType != 0; })) {
+      continue;
+    }
+    steps.before += std::fabs(blocks[1].Height - blocks[0].Height);
+    steps.across += std::fabs(blocks[2].Height - blocks[1].Height);
+    steps.after += std::fabs(blocks[3].Height - blocks[2].Height);
+    ++steps.lines;
+  }
+  return steps;
+}
+
+TEST(SampleWorld, TerrainRunsOnAcrossRegionBorders) {
+  // Across a border, heights step as much as between the lines of blocks on either side of it: a
+  // seam would step far more, a repeated line of blocks not at all, a skipped one twice as much.
+  for (const std::uint32_t seed : {1u, 9u}) {
+    const auto region = Read(MakeWorldRegion({18, 16}, seed));
+    const auto east = Read(MakeWorldRegion({19, 16}, seed));
+    const auto north = Read(MakeWorldRegion({18, 17}, seed));
+    for (const auto& [neighbour, alongX] : {std::pair{east.get(), true}, {north.get(), false}}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << (alongX ? " east" : " north"));
+      const Steps steps = StepsAcross(*region->state, *neighbour->state, alongX);
+      ASSERT_GT(steps.lines, 64);
+      const double inside = (steps.before + steps.after) / 2;
+      EXPECT_GT(inside, steps.lines * 2.0);  // the terrain is not flat there
+      EXPECT_GT(steps.across, 0.8 * inside);
+      EXPECT_LT(steps.across, 1.25 * inside);
+    }
+  }
+}
+
+TEST(SampleWorld, SameArgumentsGiveTheSameBytes) {
+  const auto first = MakeWorldRegion({3, 4}, 1);
+  EXPECT_EQ(first, MakeWorldRegion({3, 4}, 1));
+  EXPECT_NE(first, MakeWorldRegion({3, 4}, 2));
+  EXPECT_EQ(MakeWorldRegion({3, 4}, 1, WorldDefect::UnknownId),
+            MakeWorldRegion({3, 4}, 1, WorldDefect::UnknownId));
+}
+
+TEST(SampleWorld, PlannedFiles) {
+  const auto plannedNames = [](const RegionRange& range, bool defects) {
+    std::vector<std::string> names;
+    for (const WorldFile& file : PlanSampleWorld(range, defects)) {
+      names.push_back(file.name);
+      const WorldDefect expected = file.name == "05_03_conv.dat"   ? WorldDefect::WrongSignature
+                                   : file.name == "03_05_conv.dat" ? WorldDefect::UnknownId
+                                                                   : WorldDefect::None;
+      EXPECT_EQ(file.defect, defects ? expected : WorldDefect::None) << file.name;
+      EXPECT_EQ(file.region, file.name.starts_with("dup_") ? (RegionNumbers{3, 3})
+                                                           : ParseRegionFileName(file.name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(plannedNames({3, 4, 3, 3}, false),
+            (std::vector<std::string>{"03_03_conv.dat", "04_03_conv.dat"}));
+  // (4, 4) and (5, 5) are left out.
+  EXPECT_EQ(plannedNames({3, 6, 3, 6}, true),
+            (std::vector<std::string>{"03_03_conv.dat", "03_04_conv.dat", "03_05_conv.dat",
+                                      "03_06_conv.dat", "04_03_conv.dat", "04_05_conv.dat",
+                                      "04_06_conv.dat", "05_03_conv.dat", "05_04_conv.dat",
+                                      "05_06_conv.dat", "06_03_conv.dat", "06_04_conv.dat",
+                                      "06_05_conv.dat", "06_06_conv.dat", "dup_03_03_conv.dat"}));
+}
+
+// make-sample-geodata run as a script runs it, in the test's own temporary folder.
+class WorldCli : public ::testing::Test {
+ protected:
+  WorldCli() { fs::create_directories(dir_); }
+  ~WorldCli() override { fs::remove_all(dir_); }
+
+  struct Run {
+    int status = -1;
+    std::string out, err;
+  };
+
+  // fileSizeLimit stands in for a full disk: a write past it fails with "File too large".
+  Run RunTool(std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) const {
+    args.insert(args.begin(), MAKE_SAMPLE_GEODATA_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
+      if (::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0 || ::chdir(dir_.c_str()) != 0 ||
+          ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        ::_exit(126);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Run run;
+    run.out = ReadAll(out[0]);
+    run.err = ReadAll(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  std::vector<std::string> Listing(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::vector<std::byte> Bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> chars{std::istreambuf_iterator<char>(file), {}};
+    std::vector<std::byte> bytes(chars.size());
+    std::transform(chars.begin(), chars.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::byte>(c); });
+    return bytes;
+  }
+
+  const fs::path dir_ =
+      fs::temp_directory_path() / ("vardok-world-cli-" + std::to_string(::getpid()));
+
+ private:
+  static std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+  }
+};
+
+TEST_F(WorldCli, SameArgumentsWriteTheSameWorldWithEveryDefect) {
+  for (const char* folder : {"a", "b"}) {
+    const Run run =
+        RunTool({"--world", folder, "--regions", "3..5", "7..9", "--seed", "4", "--defects"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out + run.err, "");
+  }
+  const std::vector<std::string> names = Listing(dir_ / "a");
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"03_07_conv.dat", "03_08_conv.dat", "03_09_conv.dat",
+                                      "04_07_conv.dat", "04_09_conv.dat", "05_07_conv.dat",
+                                      "05_08_conv.dat", "05_09_conv.dat", "dup_03_07_conv.dat"}));
+  EXPECT_EQ(Listing(dir_ / "b"), names);
+  for (const std::string& name : names)
+    EXPECT_EQ(Bytes(dir_ / "a" / name), Bytes(dir_ / "b" / name)) << name;
+
+  // Each defect as the catalogue sees it.
+  std::error_code error;
+  auto state = std::make_unique<GeodataState>();
+  std::vector<CatalogueEntry> entries;
+  for (const std::string& path : ListGeodataFiles((dir_ / "a").string(), error))
+    entries.push_back(CheckGeodataFile(path, *state));
+  PlaceEntries(entries);
+  for (const CatalogueEntry& entry : entries) {
+    const std::string name = fs::path(entry.path).filename().string();
+    SCOPED_TRACE(name);
+    const FileStatus status = name == "03_07_conv.dat"   ? FileStatus::Duplicate
+                              : name == "05_07_conv.dat" ? FileStatus::WrongSignature
+                              : name == "03_09_conv.dat" ? FileStatus::Messages
+                                                         : FileStatus::Ok;
+    EXPECT_EQ(StatusName(entry.status), StatusName(status));
+    EXPECT_EQ(entry.region,
+              name.starts_with("dup_") ? (RegionNumbers{3, 7}) : ParseRegionFileName(name));
+  }
+
+  const auto clean = [](int x, int y) { return MakeWorldRegion({x, y}, 4); };
+  EXPECT_EQ(Bytes(dir_ / "a" / "dup_03_07_conv.dat"), clean(3, 7));
+  EXPECT_EQ(Bytes(dir_ / "a" / "04_07_conv.dat"), clean(4, 7));
+  // The wrong signature: only the signature differs from the region's bytes.
+  std::vector<std::byte> wrongSignature = Bytes(dir_ / "a" / "05_07_conv.dat");
+  ASSERT_EQ(wrongSignature.size(), clean(5, 7).size());
+  EXPECT_EQ(wrongSignature[2], std::byte{0x81});
+  wrongSignature[2] = std::byte{0x80};
+  EXPECT_EQ(wrongSignature, clean(5, 7));
+  // The unknown id: one type word inserted between two blocks; every block still reads as before.
+  std::vector<std::byte> unknownId = Bytes(dir_ / "a" / "03_09_conv.dat");
+  const auto read = Read(unknownId);
+  const auto cleanRead = Read(clean(3, 9));
+  ASSERT_EQ(read->events.messages.size(), 1u);
+  const std::string prefix = "Unknown id ... 0201 adr:";
+  ASSERT_EQ(read->events.messages[0].rfind(prefix, 0), 0u);
+  const std::size_t after = std::stoul(read->events.messages[0].substr(prefix.size()), nullptr, 16);
+  unknownId.erase(unknownId.begin() + static_cast<std::ptrdiff_t>(after) - 2,
+                  unknownId.begin() + static_cast<std::ptrdiff_t>(after));
+  EXPECT_EQ(unknownId, clean(3, 9));
+  EXPECT_EQ(read->summary.storedBlocks, kBlockCount);
+  EXPECT_TRUE(std::equal(read->state->BlockGrid.begin(), read->state->BlockGrid.end(),
+                         cleanRead->state->BlockGrid.begin(), [](const auto& a, const auto& b) {
+                           return a.Height == b.Height && a.WaterLevel == b.WaterLevel &&
+                                  a.BlockType == b.BlockType;
+                         }));
+}
+
+TEST_F(WorldCli, UsageErrorsGiveOneLineAndTheUsageAndWriteNothing) {
+  const std::string usage = RunTool({"--help"}).out;
+  const std::vector<std::string> cases[] = {
+      {"--world", "w"},
+      {"--regions", "1..2", "3..4"},
+      {"--world", "w", "--regions", "1..2"},
+      {"--world", "w", "--regions", "2..1", "3..4"},
+      {"--world", "w", "--regions", "1..256", "3..4"},
+      {"--world", "w", "--regions", "1", "3..4"},
+      {"--world", "w", "--regions", "1..", "3..4"},
+      {"--world", "w", "--regions", "0x1..2", "3..4"},
+      {"out.dat", "--world", "w", "--regions", "1..2", "3..4"},
+      {"--world", "w", "--regions", "1..2", "3..4", "--region", "1", "2"},
+      {"out.dat", "--defects"},
+      {"--world", "w", "--regions", "1..3", "3..4", "--defects"},
+      {"--world", "w", "--regions", "1..2", "3..5", "--defects"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Run run = RunTool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("make-sample-geodata: ", 0), 0u) << run.err;
+    const std::size_t lineEnd = run.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    EXPECT_EQ(run.err.substr(lineEnd + 1), usage);
+  }
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{});
+}
+
+TEST_F(WorldCli, FailedWritesAreReportedAndLeaveNoPartialFile) {
+  // The first region is larger than the limit.
+  Run run = RunTool({"--world", "w", "--regions", "3..4", "7..7"}, 1024 * 1024);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "make-sample-geodata: cannot write w/03_07_conv.dat: File too large\n");
+  EXPECT_EQ(Listing(dir_ / "w"), std::vector<std::string>{});
+
+  std::ofstream(dir_ / "file") << "x";
+  run = RunTool({"--world", "file", "--regions", "3..4", "7..7"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "make-sample-geodata: cannot write file: Not a directory\n");
+}
+
+}  // namespace
