@@ -23,9 +23,6 @@ constexpr int kTriangleCorners = 6 * kTerrainQuads;
 // the normals point. A double-sided material lights a back face with its normal reversed.
 constexpr std::uint32_t kQuadTriangles[6] = {0, 2, 1, 0, 3, 2};
 
-constexpr int kArrayBuffer = 34962;
-constexpr int kElementArrayBuffer = 34963;
-
 // Appends a view of `byteLength` bytes to buffer 0 and an accessor over it; returns the accessor.
 // The caller fills the bytes at DataOf(model, accessor).
 int AddAccessor(tinygltf::Model& model, std::size_t byteLength, int target, int componentType,
@@ -54,8 +51,9 @@ unsigned char* DataOf(tinygltf::Model& model, int accessor) {
 }
 
 int AddFloats(tinygltf::Model& model, int type, int components) {
-  return AddAccessor(model, kTerrainVertices * components * sizeof(float), kArrayBuffer,
-                     TINYGLTF_COMPONENT_TYPE_FLOAT, type, kTerrainVertices);
+  return AddAccessor(model, kTerrainVertices * components * sizeof(float),
+                     TINYGLTF_TARGET_ARRAY_BUFFER, TINYGLTF_COMPONENT_TYPE_FLOAT, type,
+                     kTerrainVertices);
 }
 
 // Adds one terrain mesh, its accessors and its bytes; returns the mesh's index.
@@ -64,9 +62,9 @@ int AddTerrainMesh(tinygltf::Model& model, const GeodataState& state, bool water
   const int positions = AddFloats(model, TINYGLTF_TYPE_VEC3, 3);
   const int normals = AddFloats(model, TINYGLTF_TYPE_VEC3, 3);
   const int colours = AddFloats(model, TINYGLTF_TYPE_VEC3, 3);
-  const int indices =
-      AddAccessor(model, kTriangleCorners * sizeof(std::uint32_t), kElementArrayBuffer,
-                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, kTriangleCorners);
+  const int indices = AddAccessor(
+      model, kTriangleCorners * sizeof(std::uint32_t), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+      TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, kTriangleCorners);
 
   unsigned char* position = DataOf(model, positions);
   unsigned char* normal = DataOf(model, normals);

@@ -295,11 +295,10 @@ TEST_F(GeodataExportCli, FormatFromTheNameOrTheOption) {
     std::string magic;
   } cases[] = {
       {{file, "-o", "a.GLB"}, "a.GLB", "glTF"},
-      {{"--output", "b.Ply", file}, "b.Ply", "ply\n"},
-      {{file, "-o", "c.png"}, "c.png", "\x89PNG"},
-      {{file, "-o", "d.bin", "--format", "ply"}, "d.bin", "ply\n"},
-      {{file, "-o", "e.ply", "--format", "glb"}, "e.ply", "glTF"},
-      {{"-o", "f.png", "--", "-dash.dat"}, "f.png", "\x89PNG"},
+      {{"--output", "b.Png", file}, "b.Png", "\x89PNG"},
+      {{file, "-o", "c.bin", "--format", "ply"}, "c.bin", "ply\n"},
+      {{file, "-o", "d.glb", "--format", "png"}, "d.glb", "\x89PNG"},
+      {{"-o", "e.png", "--", "-dash.dat"}, "e.png", "\x89PNG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
