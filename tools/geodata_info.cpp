@@ -34,14 +34,6 @@ nlohmann::json JsonNumber(float value) {
   return static_cast<double>(value);
 }
 
-// The region numbers, recovered exactly from the origin.
-int RegionX(const GeodataState& state) {
-  return static_cast<int>(state.OriginX) / 32768 + 20;
-}
-int RegionY(const GeodataState& state) {
-  return static_cast<int>(state.OriginY) / 32768 + 18;
-}
-
 constexpr const char* kCsvHeader = "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n";
 
 // A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
@@ -94,6 +86,13 @@ int InfoExitStatus(const GeodataInfo& info) {
   return info.summary.messages == 0 ? 0 : 1;
 }
 
+int RegionX(const GeodataState& state) {
+  return static_cast<int>(state.OriginX) / 32768 + 20;
+}
+int RegionY(const GeodataState& state) {
+  return static_cast<int>(state.OriginY) / 32768 + 18;
+}
+
 std::string InfoText(const GeodataInfo& info) {
   if (!info.error.empty() && !info.summary.signatureOk) return info.error + "\n";
   std::string text = "File:          " + info.file + "\n";
@@ -109,7 +108,12 @@ std::string InfoText(const GeodataInfo& info) {
   text += "Blocks:        " + std::to_string(r.storedBlocks) +
           " stored: " + std::to_string(r.flatBlocks) + " flat, " + std::to_string(r.complexBlocks) +
           " complex, " + std::to_string(r.multilayerBlocks) + " multilayer\n";
-  text += "Messages:      " + std::to_string(r.messages);
+  return text + InfoMessagesText(info);
+}
+
+std::string InfoMessagesText(const GeodataInfo& info) {
+  const ReadSummary& r = info.summary;
+  std::string text = "Messages:      " + std::to_string(r.messages);
   if (r.closesWindow) text += " (the viewer would close)";
   text += "\n";
   for (const std::string& message : info.messages)
@@ -118,6 +122,10 @@ std::string InfoText(const GeodataInfo& info) {
     text += "  ... and " + std::to_string(r.messages - info.messages.size()) + " more\n";
   }
   return text;
+}
+
+const std::string& InfoErrorLine(const GeodataInfo& info) {
+  return info.error.empty() ? info.messages.at(0) : info.error;
 }
 
 nlohmann::json InfoJson(const GeodataInfo& info) {

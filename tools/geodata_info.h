@@ -33,7 +33,17 @@ GeodataInfo InspectGeodataFile(const std::string& path);
 // failed part-way. (geodata-info exits 3 when its output cannot be written.)
 int InfoExitStatus(const GeodataInfo& info);
 
+// The region numbers, recovered exactly from the origin.
+int RegionX(const GeodataState& state);
+int RegionY(const GeodataState& state);
+
 std::string InfoText(const GeodataInfo& info);
+// The end of InfoText: "Messages:      N", then the kept messages, one an indented line, and
+// "  ... and N more" when some were only counted.
+std::string InfoMessagesText(const GeodataInfo& info);
+// The line, without its line break, that a file of exit status 2 gets on stderr: why it could
+// not be opened or read, or the wrong signature's message.
+const std::string& InfoErrorLine(const GeodataInfo& info);
 nlohmann::json InfoJson(const GeodataInfo& info);
 
 enum class InfoFormat { Text, Json, Blocks };

@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
     const GeodataInfo info = InspectGeodataFile(file);
     const int fileStatus = InfoExitStatus(info);
     status = std::max(status, fileStatus);
-    if (fileStatus == 2) {
-      const std::string& error = info.error.empty() ? info.messages.at(0) : info.error;
-      std::fprintf(stderr, "%s\n", error.c_str());
-    }
+    if (fileStatus == 2) std::fprintf(stderr, "%s\n", InfoErrorLine(info).c_str());
     // A file that could not be opened has nothing more to show.
     if (!info.error.empty() && !info.summary.signatureOk) continue;
     if (const int error = WriteAll(STDOUT_FILENO, printer.Print(info, file))) {
