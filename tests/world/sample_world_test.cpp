@@ -1,14 +1,10 @@
 #include "tools/sample_world.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "geodata/reader.h"
+#include "tests/geodata/tool_run.h"
 #include "world/catalogue.h"
 
 namespace {
@@ -150,99 +147,53 @@ TEST(SampleWorld, PlannedFiles) {
 }
 
 // make-sample-geodata run as a script runs it, in the test's own temporary folder.
-class WorldCli : public ::testing::Test {
+class WorldCli : public ToolsCli {
  protected:
-  WorldCli() { fs::create_directories(dir_); }
-  ~WorldCli() override { fs::remove_all(dir_); }
-
-  struct Run {
-    int status = -1;
-    std::string out, err;
-  };
-
   // fileSizeLimit stands in for a full disk: a write past it fails with "File too large".
-  Run RunTool(std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) const {
-    args.insert(args.begin(), MAKE_SAMPLE_GEODATA_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
-      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
-      if (::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0 || ::chdir(dir_.c_str()) != 0 ||
-          ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-        ::_exit(126);
-      }
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Run run;
-    run.out = ReadAll(out[0]);
-    run.err = ReadAll(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+  ToolRun MakeSample(std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    return RunTool(MAKE_SAMPLE_GEODATA_PATH, std::move(args), {"", fileSizeLimit});
   }
 
-  std::vector<std::string> Listing(const fs::path& folder) const {
+  // The names in one of the test folder's folders.
+  std::vector<std::string> Names(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(Path(folder)))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  static std::vector<std::byte> Bytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
+  std::vector<std::byte> Bytes(const std::string& folder, const std::string& name) const {
+    std::ifstream file(fs::path(Path(folder)) / name, std::ios::binary);
     std::vector<char> chars{std::istreambuf_iterator<char>(file), {}};
     std::vector<std::byte> bytes(chars.size());
     std::transform(chars.begin(), chars.end(), bytes.begin(),
                    [](char c) { return static_cast<std::byte>(c); });
     return bytes;
   }
-
-  const fs::path dir_ =
-      fs::temp_directory_path() / ("vardok-world-cli-" + std::to_string(::getpid()));
-
- private:
-  static std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-  }
 };
 
 TEST_F(WorldCli, SameArgumentsWriteTheSameWorldWithEveryDefect) {
   for (const char* folder : {"a", "b"}) {
-    const Run run =
-        RunTool({"--world", folder, "--regions", "3..5", "7..9", "--seed", "4", "--defects"});
+    const ToolRun run =
+        MakeSample({"--world", folder, "--regions", "3..5", "7..9", "--seed", "4", "--defects"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out + run.err, "");
   }
-  const std::vector<std::string> names = Listing(dir_ / "a");
+  const std::vector<std::string> names = Names("a");
   EXPECT_EQ(names,
             (std::vector<std::string>{"03_07_conv.dat", "03_08_conv.dat", "03_09_conv.dat",
                                       "04_07_conv.dat", "04_09_conv.dat", "05_07_conv.dat",
                                       "05_08_conv.dat", "05_09_conv.dat", "dup_03_07_conv.dat"}));
-  EXPECT_EQ(Listing(dir_ / "b"), names);
+  EXPECT_EQ(Names("b"), names);
   for (const std::string& name : names)
-    EXPECT_EQ(Bytes(dir_ / "a" / name), Bytes(dir_ / "b" / name)) << name;
+    EXPECT_EQ(Bytes("a", name), Bytes("b", name)) << name;
 
   // Each defect as the catalogue sees it.
   std::error_code error;
   auto state = std::make_unique<GeodataState>();
   std::vector<CatalogueEntry> entries;
-  for (const std::string& path : ListGeodataFiles((dir_ / "a").string(), error))
+  for (const std::string& path : ListGeodataFiles(Path("a"), error))
     entries.push_back(CheckGeodataFile(path, *state));
   PlaceEntries(entries);
   for (const CatalogueEntry& entry : entries) {
@@ -258,16 +209,16 @@ TEST_F(WorldCli, SameArgumentsWriteTheSameWorldWithEveryDefect) {
   }
 
   const auto clean = [](int x, int y) { return MakeWorldRegion({x, y}, 4); };
-  EXPECT_EQ(Bytes(dir_ / "a" / "dup_03_07_conv.dat"), clean(3, 7));
-  EXPECT_EQ(Bytes(dir_ / "a" / "04_07_conv.dat"), clean(4, 7));
+  EXPECT_EQ(Bytes("a", "dup_03_07_conv.dat"), clean(3, 7));
+  EXPECT_EQ(Bytes("a", "04_07_conv.dat"), clean(4, 7));
   // The wrong signature: only the signature differs from the region's bytes.
-  std::vector<std::byte> wrongSignature = Bytes(dir_ / "a" / "05_07_conv.dat");
+  std::vector<std::byte> wrongSignature = Bytes("a", "05_07_conv.dat");
   ASSERT_EQ(wrongSignature.size(), clean(5, 7).size());
   EXPECT_EQ(wrongSignature[2], std::byte{0x81});
   wrongSignature[2] = std::byte{0x80};
   EXPECT_EQ(wrongSignature, clean(5, 7));
   // The unknown id: one type word inserted between two blocks; every block still reads as before.
-  std::vector<std::byte> unknownId = Bytes(dir_ / "a" / "03_09_conv.dat");
+  std::vector<std::byte> unknownId = Bytes("a", "03_09_conv.dat");
   const auto read = Read(unknownId);
   const auto cleanRead = Read(clean(3, 9));
   ASSERT_EQ(read->events.messages.size(), 1u);
@@ -286,7 +237,7 @@ TEST_F(WorldCli, SameArgumentsWriteTheSameWorldWithEveryDefect) {
 }
 
 TEST_F(WorldCli, UsageErrorsGiveOneLineAndTheUsageAndWriteNothing) {
-  const std::string usage = RunTool({"--help"}).out;
+  const std::string usage = MakeSample({"--help"}).out;
   const std::vector<std::string> cases[] = {
       {"--world", "w"},
       {"--regions", "1..2", "3..4"},
@@ -304,7 +255,7 @@ TEST_F(WorldCli, UsageErrorsGiveOneLineAndTheUsageAndWriteNothing) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const Run run = RunTool(args);
+    const ToolRun run = MakeSample(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("make-sample-geodata: ", 0), 0u) << run.err;
@@ -312,18 +263,18 @@ TEST_F(WorldCli, UsageErrorsGiveOneLineAndTheUsageAndWriteNothing) {
     ASSERT_NE(lineEnd, std::string::npos);
     EXPECT_EQ(run.err.substr(lineEnd + 1), usage);
   }
-  EXPECT_EQ(Listing(dir_), std::vector<std::string>{});
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 
 TEST_F(WorldCli, FailedWritesAreReportedAndLeaveNoPartialFile) {
   // The first region is larger than the limit.
-  Run run = RunTool({"--world", "w", "--regions", "3..4", "7..7"}, 1024 * 1024);
+  ToolRun run = MakeSample({"--world", "w", "--regions", "3..4", "7..7"}, 1024 * 1024);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "make-sample-geodata: cannot write w/03_07_conv.dat: File too large\n");
-  EXPECT_EQ(Listing(dir_ / "w"), std::vector<std::string>{});
+  EXPECT_EQ(Names("w"), std::vector<std::string>{});
 
-  std::ofstream(dir_ / "file") << "x";
-  run = RunTool({"--world", "file", "--regions", "3..4", "7..7"});
+  std::ofstream(Path("file")) << "x";
+  run = MakeSample({"--world", "file", "--regions", "3..4", "7..7"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "make-sample-geodata: cannot write file: Not a directory\n");
 }
