@@ -81,7 +81,8 @@ int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& 
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   SceneViewer view(*scene);
-  // Never shown, so the frame is not bound by the screen.
+  // Never shown, so the frame is not bound by the screen. The size is set before the first frame:
+  // an unshown view keeps the framebuffer that its first frame made.
   if (shot.size) view.setFixedSize(shot.size->width, shot.size->height);
   view.grabFramebuffer();  // makes the context, as showing the window does
   if (!view.isValid() || !view.ErrorText().isEmpty()) {
