@@ -403,8 +403,8 @@ TEST_F(ScreenshotCli, HomeOrbitAndSquareSizeGiveTheDefaultPicture) {
 // Each side at the smallest and the largest size; the region's centre is drawn at the centre.
 TEST_F(ScreenshotCli, PicturesAtTheSmallestAndLargestSizes) {
   for (const QSize size : {QSize(16, 16), QSize(8192, 16), QSize(16, 8192)}) {
-    SCOPED_TRACE(size.width() * 10000 + size.height());
     const QString value = QString("%1,%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(value.toStdString());
     const ViewerRun run = RunViewer({"--screenshot", Path("out.png"), "--size", value});
     EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
     const QImage image(Path("out.png"));
