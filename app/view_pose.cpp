@@ -18,8 +18,10 @@ constexpr double kHomeElevation = 90 - double{kHomePitch};
 
 void PlaceOrbitCamera(Camera& camView, const OrbitPose& pose) {
   ResetViewCamera(camView);
+  // The pitch holds the elevation within its limits; the clamps and the remainder only keep the
+  // values that reach the camera's single precision small.
   OrbitPitch(camView, static_cast<float>(kHomeElevation - std::clamp(pose.elevation, -90.0, 90.0)));
-  // A positive turn is clockwise; the remainder keeps the angle small enough for a float.
+  // A positive turn is clockwise.
   TurnAboutVertical(camView,
                     static_cast<float>(-std::remainder(pose.azimuth, 360.0) * kRadiansPerDegree));
   const double distance =
