@@ -2,12 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <vector>
+
 #include <QCommandLineParser>
 #include <QFile>
 
 const char kUsage[] =
     "usage: vardok-viewer [FILE]\n"
-    "       vardok-viewer --screenshot OUT.png [FILE]\n"
+    "       vardok-viewer --screenshot OUT.png [--size W,H] [--no-hud]\n"
+    "                     [--orbit AZIMUTH,ELEVATION,DISTANCE | --walk X,Y,Z,HEADING,PITCH]\n"
+    "                     [FILE]\n"
     "       vardok-viewer -h | --help | --version\n"
     "\n"
     "Shows a Vardok geodata file (xx_yy_conv.dat) as lit 3D terrain in a window.\n"
@@ -17,6 +25,18 @@ const char kUsage[] =
     "                        window; exit status 0 read without messages, 1 read with messages,\n"
     "                        2 FILE could not be read (the picture is then the start-up one),\n"
     "                        3 no picture\n"
+    "  --size W,H            the picture's width and height in pixels, 16 to 8192 (500,500)\n"
+    "  --orbit AZIMUTH,ELEVATION,DISTANCE\n"
+    "                        the orbit camera turned AZIMUTH degrees counter-clockwise (seen\n"
+    "                        from above) from home, ELEVATION degrees above the horizon (held\n"
+    "                        within about 88.57 of it), DISTANCE units from the region's centre\n"
+    "                        (held to 100..75000); home is 0,30,30000\n"
+    "  --walk X,Y,Z,HEADING,PITCH\n"
+    "                        the walk camera at world X and Y and height Z (as its HUD shows\n"
+    "                        them), turned HEADING degrees counter-clockwise from the start\n"
+    "                        heading (towards smaller world y), PITCH degrees above the horizon\n"
+    "                        (the start pose is -20)\n"
+    "  --no-hud              leave the HUD text out\n"
     "  -h, --help            show this text\n"
     "  --version             show the version\n"
     "  --                    end of the options\n"
@@ -24,6 +44,9 @@ const char kUsage[] =
     "A display is needed; xvfb-run -a supplies one.\n";
 
 namespace {
+
+constexpr int kSmallestSide = 16;  // pixels of the picture's width or height
+constexpr int kLargestSide = 8192;
 
 // The parser sees each byte as one Latin-1 character, so toLatin1() gives an argument's bytes back.
 std::string Bytes(const QString& argument) {
@@ -39,6 +62,13 @@ CommandLine Only(CommandLine::Action action, std::string error = {}) {
 
 CommandLine UsageError(std::string error) {
   return Only(CommandLine::Action::UsageError, std::move(error));
+}
+
+// The line says what the value must be, so the usage does not follow it.
+CommandLine BadValue(const std::string& rule, const std::string& value) {
+  CommandLine line = UsageError(rule + ": " + value);
+  line.showUsage = false;
+  return line;
 }
 
 bool EndsInPng(const std::string& name) {
@@ -64,6 +94,52 @@ std::string OutputError(const std::string& out, const std::optional<std::string>
   return {};
 }
 
+// `text` split at its commas.
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  for (std::size_t comma; (comma = text.find(',')) != std::string_view::npos;) {
+    fields.push_back(text.substr(0, comma));
+    text.remove_prefix(comma + 1);
+  }
+  fields.push_back(text);
+  return fields;
+}
+
+// The whole field as one number: no sign but '-', no spaces, nothing after it.
+template <class Number>
+bool Parse(std::string_view field, Number& value) {
+  const char* end = field.data() + field.size();
+  const auto [next, status] = std::from_chars(field.data(), end, value);
+  return status == std::errc() && next == end;
+}
+
+// Exactly `count` decimal numbers, each one that a single-precision value can hold.
+std::optional<std::vector<double>> Numbers(const std::string& text, std::size_t count) {
+  const std::vector<std::string_view> fields = Fields(text);
+  if (fields.size() != count) return std::nullopt;
+  std::vector<double> numbers;
+  for (const std::string_view field : fields) {
+    double value = 0;
+    if (!Parse(field, value) || !std::isfinite(value) ||
+        std::abs(value) > std::numeric_limits<float>::max()) {
+      return std::nullopt;
+    }
+    numbers.push_back(value);
+  }
+  return numbers;
+}
+
+std::optional<ScreenshotView::Size> PictureSize(const std::string& text) {
+  const std::vector<std::string_view> fields = Fields(text);
+  ScreenshotView::Size size{};
+  if (fields.size() != 2 || !Parse(fields[0], size.width) || !Parse(fields[1], size.height))
+    return std::nullopt;
+  for (const int side : {size.width, size.height}) {
+    if (side < kSmallestSide || side > kLargestSide) return std::nullopt;
+  }
+  return size;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -75,7 +151,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption help({"h", "help"}, {});
   const QCommandLineOption version("version", {});
   const QCommandLineOption screenshot("screenshot", {}, "OUT.png");
-  parser.addOptions({help, version, screenshot});
+  const QCommandLineOption size("size", {}, "W,H");
+  const QCommandLineOption orbit("orbit", {}, "AZIMUTH,ELEVATION,DISTANCE");
+  const QCommandLineOption walk("walk", {}, "X,Y,Z,HEADING,PITCH");
+  const QCommandLineOption noHud("no-hud", {});
+  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud});
   if (!parser.parse(arguments)) return UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) return Only(CommandLine::Action::Help);
   if (parser.isSet(version)) return Only(CommandLine::Action::Version);
@@ -84,10 +164,44 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (positional.size() > 1) return UsageError("more than one FILE");
   CommandLine line;
   if (!positional.isEmpty()) line.file = Bytes(positional.front());
+  for (const QCommandLineOption* option : {&size, &orbit, &walk, &noHud}) {
+    if (parser.isSet(*option) && !parser.isSet(screenshot))
+      return UsageError("--" + Bytes(option->names().front()) + " needs --screenshot");
+  }
   if (!parser.isSet(screenshot)) return line;
-  if (parser.values(screenshot).size() > 1) return UsageError("--screenshot given more than once");
+  for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk}) {
+    if (parser.values(*option).size() > 1)
+      return UsageError("--" + Bytes(option->names().front()) + " given more than once");
+  }
+  if (parser.isSet(orbit) && parser.isSet(walk))
+    return UsageError("--walk and --orbit cannot be used together");
+
   line.action = CommandLine::Action::Screenshot;
   line.screenshotOut = Bytes(parser.value(screenshot));
+  line.shot.hud = !parser.isSet(noHud);
+  if (parser.isSet(size)) {
+    const std::string value = Bytes(parser.value(size));
+    line.shot.size = PictureSize(value);
+    if (!line.shot.size)
+      return BadValue("--size W,H must be two whole numbers from " + std::to_string(kSmallestSide) +
+                          " to " + std::to_string(kLargestSide),
+                      value);
+  }
+  if (parser.isSet(orbit)) {
+    const std::string value = Bytes(parser.value(orbit));
+    const std::optional<std::vector<double>> n = Numbers(value, 3);
+    if (!n || (*n)[2] < 0) {
+      return BadValue(
+          "--orbit AZIMUTH,ELEVATION,DISTANCE must be three numbers, DISTANCE not negative", value);
+    }
+    line.shot.orbit = OrbitPose{(*n)[0], (*n)[1], (*n)[2]};
+  }
+  if (parser.isSet(walk)) {
+    const std::string value = Bytes(parser.value(walk));
+    const std::optional<std::vector<double>> n = Numbers(value, 5);
+    if (!n) return BadValue("--walk X,Y,Z,HEADING,PITCH must be five numbers", value);
+    line.shot.walk = WalkPose{(*n)[0], (*n)[1], (*n)[2], (*n)[3], (*n)[4]};
+  }
   line.error = OutputError(line.screenshotOut, line.file);
   if (!line.error.empty()) line.action = CommandLine::Action::UsageError;
   return line;

@@ -6,17 +6,23 @@
 #include <optional>
 #include <string>
 
+#include "app/screenshot.h"
+
 struct CommandLine {
   enum class Action { OpenWindow, Screenshot, Help, Version, UsageError };
   Action action = Action::OpenWindow;
   std::optional<std::string> file;  // FILE
   std::string screenshotOut;        // OUT.png of --screenshot
+  ScreenshotView shot;              // --size, --orbit, --walk, --no-hud
   std::string error;                // UsageError: the line said before the usage
+  bool showUsage = true;            // false when the line itself says what a value must be
 };
 
 // Printed by --help on stdout, and after a usage error on stderr.
 extern const char kUsage[];
 
 // A refused OUT.png (not ending in .png, existing but not a regular file, FILE itself, or a name
-// the picture writer cannot spell) is a usage error: then nothing is read or written.
+// the picture writer cannot spell) is a usage error: then nothing is read or written. So is a
+// screenshot option without --screenshot, or --walk with --orbit; a bad value of one is an error
+// of one line.
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -1,6 +1,6 @@
 // vardok-viewer: the geodata viewer. `vardok-viewer FILE` opens FILE once the window is up, as
-// the Open command would. `vardok-viewer --screenshot OUT.png [FILE]` writes the view's first
-// frame instead of opening the window.
+// the Open command would. `vardok-viewer --screenshot OUT.png [options] [FILE]` writes the
+// view's first frame instead of opening the window.
 
 #include <malloc.h>
 
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       std::puts("vardok-viewer " VARDOK_VERSION);
       return 0;
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "vardok-viewer: %s\n%s", line.error.c_str(), kUsage);
+      std::fprintf(stderr, "vardok-viewer: %s\n", line.error.c_str());
+      if (line.showUsage) std::fputs(kUsage, stderr);
       return 2;
     case CommandLine::Action::OpenWindow:
     case CommandLine::Action::Screenshot:
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   int qtArgc = std::min(argc, 1);
   QApplication app(qtArgc, argv);
   if (line.action == CommandLine::Action::Screenshot)
-    return TakeScreenshot(line.screenshotOut, line.file);
+    return TakeScreenshot(line.screenshotOut, line.file, line.shot);
 
   TForm1 form;
   Form1 = &form;

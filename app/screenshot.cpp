@@ -6,10 +6,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QSaveFile>
 
 #include "app/viewer_model.h"
 #include "geodata/reader.h"
+#include "navigation/view_input.h"
 #include "scene/scene_viewer.h"
 
 namespace {
@@ -65,13 +67,24 @@ QString WritePng(const QImage& image, const QString& path) {
   return {};
 }
 
+// The walker's coordinates are written as the window writes them.
+char SystemDecimalSeparator() {
+  const QString point = QLocale::system().decimalPoint();
+  const char latin1 = point.isEmpty() ? '\0' : point.front().toLatin1();
+  return latin1 != '\0' ? latin1 : '.';
+}
+
 }  // namespace
 
-int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile) {
+int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile,
+                   const ScreenshotView& shot) {
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   SceneViewer view(*scene);
-  QImage frame = view.grabFramebuffer();  // makes the context, as showing the window does
+  // Never shown, so the frame is not bound by the screen. The size is set before the first frame:
+  // an unshown view keeps the framebuffer that its first frame made.
+  if (shot.size) view.setFixedSize(shot.size->width, shot.size->height);
+  view.grabFramebuffer();  // makes the context, as showing the window does
   if (!view.isValid() || !view.ErrorText().isEmpty()) {
     const QString error =
         view.ErrorText().isEmpty() ? "Failed to create RenderingContext." : view.ErrorText();
@@ -81,7 +94,15 @@ int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& 
 
   // A file that cannot be read leaves the start-up picture, as the Open command would.
   const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;
-  if (geodataFile) frame = view.grabFramebuffer();
+  // After the read, which puts the orbit camera home and gives the walker's world its corner.
+  if (shot.orbit) PlaceOrbitCamera(*scene->camView, *shot.orbit);
+  if (shot.walk) {
+    PlaceWalker(*scene->ptPerson, Geodata, *shot.walk);
+    ShowWalkerPosition(*scene, Geodata, SystemDecimalSeparator());
+    view.SetCamera(scene->camPerson);
+  }
+  scene->txtCoords->SetVisible(shot.hud);
+  const QImage frame = view.grabFramebuffer();
   const QString error = WritePng(frame, QFile::decodeName(QByteArray::fromStdString(outPng)));
   if (!error.isEmpty()) {
     std::fprintf(stderr, "Cannot write %s: %s\n", outPng.c_str(), error.toLocal8Bit().constData());

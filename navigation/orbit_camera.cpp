@@ -10,8 +10,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegreesToRadians = kPi / 180;
-constexpr float kHomeDistance = 30000;
-constexpr float kHomePitch = 60;       // degrees down from straight above
 constexpr float kPoleMargin = 0.025f;  // radians kept from the vertical, above and below
 constexpr float kOnVertical = 0.001f;  // |U x n| below this: the camera is on the vertical
 const glm::vec3 kVertical{0, 0, 1};

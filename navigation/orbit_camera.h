@@ -11,7 +11,10 @@
 inline constexpr float kMinOrbitDistance = 100;
 inline constexpr float kMaxOrbitDistance = 75000;
 
-// Home: straight above the origin at 30000, then lowered by 60 degrees: (0, -25980.76, 15000).
+// Home: straight above the origin at kHomeDistance, then lowered by kHomePitch degrees:
+// (0, -25980.76, 15000), 30 degrees above the horizon on the -y side.
+inline constexpr float kHomeDistance = 30000;
+inline constexpr float kHomePitch = 60;
 void ResetViewCamera(Camera& camView);
 // Changes the polar angle by `degrees`, keeping distance and azimuth; held 0.025 rad from the
 // vertical above and below.

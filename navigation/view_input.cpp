@@ -107,8 +107,12 @@ void FormKeyDown(Scene& scene, const Camera* shownCamera, const GeodataState& ge
     default:
       break;
   }
+  ShowWalkerPosition(scene, geodata, decimalSeparator);
+}
+
+void ShowWalkerPosition(Scene& scene, const GeodataState& geodata, char decimalSeparator) {
   // World x and y of the walker: the sums are exact in double and rounded once.
-  const glm::vec3& p = walker.Position();
+  const glm::vec3& p = scene.ptPerson->Position();
   ShowPersonPosition(*scene.txtCoords,
                      static_cast<float>(static_cast<double>(p.x) + geodata.OriginX + kHalfRegion),
                      static_cast<float>(static_cast<double>(geodata.OriginY) + kHalfRegion - p.y),

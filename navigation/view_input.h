@@ -66,5 +66,7 @@ struct HeldModifiers {
 // alone), then shows its world x, world y and height in txtCoords, whatever the key.
 void FormKeyDown(Scene& scene, const Camera* shownCamera, const GeodataState& geodata, int Key,
                  HeldModifiers held, char decimalSeparator);
+// txtCoords := the walker's world x, world y and height (scene z), as after a key in walk mode.
+void ShowWalkerPosition(Scene& scene, const GeodataState& geodata, char decimalSeparator);
 // txtCoords := "x=X", "y=Y", "z=Z" on three lines (CR LF), redrawn even when unchanged.
 void ShowPersonPosition(HudText& txtCoords, float X, float Y, float Z, char decimalSeparator);

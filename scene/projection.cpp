@@ -1,7 +1,5 @@
 #include "scene/projection.h"
 
-#include <algorithm>
-
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_projection.hpp>
 #include <glm/ext/matrix_transform.hpp>
@@ -10,6 +8,7 @@ namespace {
 
 constexpr double kPixelsPerInch = 96;
 constexpr double kMillimetresPerInch = 25.4;
+constexpr double kStatedViewSize = 500;  // pixels; the near plane is the one of this view
 
 // Look-at: towards the target with the stored Up as the hint, or along Direction and Up turned
 // by the parent's world transform when there is no target.
@@ -27,11 +26,11 @@ glm::dmat4 ViewTransform(const Camera& camera) {
 }  // namespace
 
 Frustum CameraFrustum(const Camera& camera, int width, int height) {
-  const double m = std::max(width, height);
-  const double nearPlane =
-      static_cast<double>(camera.FocalLength) * 2 * kPixelsPerInch / (kMillimetresPerInch * m);
-  return {-width / (2 * m), width / (2 * m), -height / (2 * m),
-          height / (2 * m), nearPlane,       nearPlane + static_cast<double>(camera.DepthOfView)};
+  const double nearPlane = static_cast<double>(camera.FocalLength) * 2 * kPixelsPerInch /
+                           (kMillimetresPerInch * kStatedViewSize);
+  const double halfWidth = 0.5 * width / height;
+  return {-halfWidth, halfWidth, -0.5,
+          0.5,        nearPlane, nearPlane + static_cast<double>(camera.DepthOfView)};
 }
 
 FrameTransforms ComputeFrameTransforms(const Camera& camera, int width, int height) {

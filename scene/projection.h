@@ -11,7 +11,9 @@ struct Frustum {
   double left, right, bottom, top, nearPlane, farPlane;
 };
 
-// near = F * 2 * 96 / (25.4 * M), far = near + DepthOfView, +-W/2M and +-H/2M with M = max(W, H).
+// The 500 x 500 view's frustum, widened or narrowed to the view's shape: near = F * 2 * 96 /
+// (25.4 * 500), far = near + DepthOfView, +-0.5 up and down and +-0.5 * W / H across. Every size
+// keeps the 66.97 degrees up the view, and the 500 x 500 view is +-0.5 both ways.
 Frustum CameraFrustum(const Camera& camera, int width, int height);
 
 // What a frame used, kept for turning screen points back into scene points.

@@ -1,9 +1,9 @@
 #pragma once
-// The 3D view GLSceneViewer1: a 500 x 500 QOpenGLWidget drawing a Scene with OpenGL's
-// fixed-function pipeline. It draws only when asked (every change in the scene calls update()),
-// records each mesh once into a vertex buffer (when it joins the scene, or at the first frame if
-// there was no context then), and keeps what the last frame used for turning view points back
-// into scene points.
+// The 3D view GLSceneViewer1: a 500 x 500 QOpenGLWidget (a screenshot may resize it) drawing a
+// Scene with OpenGL's fixed-function pipeline. It draws only when asked (every change in the scene
+// calls update()), records each mesh once into a vertex buffer (when it joins the scene, or at the
+// first frame if there was no context then), and keeps what the last frame used for turning view
+// points back into scene points.
 
 #include <cstdint>
 #include <unordered_map>
@@ -18,7 +18,7 @@ class SceneViewer : public QOpenGLWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kSize = 500;  // logical pixels, fixed
+  static constexpr int kSize = 500;  // logical pixels, fixed in the window
 
   // Shows scene.camView at first; `scene` must outlive the view.
   explicit SceneViewer(Scene& scene, QWidget* parent = nullptr);
@@ -27,7 +27,7 @@ class SceneViewer : public QOpenGLWidget {
   ::Camera* Camera() const { return camera_; }
   void SetCamera(::Camera* camera);
 
-  // Projection, view transform, 500 x 500 viewport and camera position of the last frame.
+  // Projection, view transform, viewport (the whole view) and camera position of the last frame.
   const FrameTransforms& LastFrame() const { return frame_; }
 
   // "Failed to create RenderingContext." or "Need at least OpenGL version 1.1", empty while

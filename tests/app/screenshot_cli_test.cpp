@@ -311,6 +311,16 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
        2,
        "",
        "vardok-viewer: --screenshot given more than once\nusage:"},
+      {{"--size", "500,500"}, 2, "", "vardok-viewer: --size needs --screenshot\nusage:"},
+      {{"a.dat", "--no-hud"}, 2, "", "vardok-viewer: --no-hud needs --screenshot\nusage:"},
+      {{"--screenshot", "a.png", "--orbit", "0,30,30000", "--orbit", "0,30,30000"},
+       2,
+       "",
+       "vardok-viewer: --orbit given more than once\nusage:"},
+      {{"--screenshot", "a.png", "--walk", "0,0,2000,0,-20", "--orbit", "0,30,30000"},
+       2,
+       "",
+       "vardok-viewer: --walk and --orbit cannot be used together\nusage:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -320,6 +330,174 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
     EXPECT_EQ(run.stdoutText.isEmpty(), c.stdoutStart.isEmpty());
     EXPECT_EQ(run.stderrText.left(c.stderrStart.size()), c.stderrStart);
     EXPECT_EQ(run.stderrText.isEmpty(), c.stderrStart.isEmpty());
+  }
+}
+
+// A bad value is refused in one line that says what the value must be; nothing is written.
+TEST_F(ScreenshotCli, BadValuesAreOneLineAndExitStatus2) {
+  const QString size = "--size W,H must be two whole numbers from 16 to 8192";
+  const QString orbit =
+      "--orbit AZIMUTH,ELEVATION,DISTANCE must be three numbers, DISTANCE not negative";
+  const QString walk = "--walk X,Y,Z,HEADING,PITCH must be five numbers";
+  const struct {
+    const char* option;
+    QString value;
+    QString rule;
+  } cases[] = {
+      {"--size", "15,500", size},
+      {"--size", "500,8193", size},
+      {"--size", "500", size},
+      {"--size", "500,500,500", size},
+      {"--size", "500,", size},
+      {"--size", ",500", size},
+      {"--size", "500.5,500", size},
+      {"--size", "5e2,500", size},
+      {"--size", "+500,500", size},
+      {"--size", " 500,500", size},
+      {"--size", "-500,500", size},
+      {"--size", "0x1F4,500", size},
+      {"--orbit", "0,30", orbit},
+      {"--orbit", "0,30,30000,0", orbit},
+      {"--orbit", "0,30,-1", orbit},
+      {"--orbit", "nan,30,30000", orbit},
+      {"--orbit", "0,inf,30000", orbit},
+      {"--orbit", "0,1e39,30000", orbit},
+      {"--orbit", "0,,30000", orbit},
+      {"--orbit", "0,30,30000 ", orbit},
+      {"--orbit", "0;30;30000", orbit},
+      {"--walk", "0,0,2000,0", walk},
+      {"--walk", "0,0,2000,0,-20,0", walk},
+      {"--walk", "0,0,2000,0,x", walk},
+      {"--walk", "0,0,1e400,0,-20", walk},
+      {"--walk", "0,0,2000,0,-20,", walk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.option + (" " + c.value)).toStdString());
+    RunOptions inFolder = NoDisplay();
+    inFolder.folder = dir_.path();
+    const ViewerRun run = RunViewer({"--screenshot", "out.png", c.option, c.value}, inFolder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.stderrText, "vardok-viewer: " + c.rule + ": " + c.value + "\n");
+    EXPECT_EQ(run.stdoutText, "");
+    EXPECT_EQ(Entries(dir_.path()), QStringList{});
+  }
+}
+
+// --orbit at home and --size 500,500 give the picture written without them, byte for byte.
+TEST_F(ScreenshotCli, HomeOrbitAndSquareSizeGiveTheDefaultPicture) {
+  Write(Path("sample.dat"), MakeSampleRegion(20, 18, 1));
+  ASSERT_EQ(RunViewer({"--screenshot", Path("default.png"), Path("sample.dat")}).status, 0);
+  const QByteArray expected = Contents(Path("default.png"));
+  ASSERT_FALSE(expected.isEmpty());
+  for (const QStringList& options :
+       {QStringList{"--orbit", "0,30,30000"}, QStringList{"--size", "500,500"},
+        QStringList{"--size=500,500", "--orbit=0,30,3e4"}}) {
+    SCOPED_TRACE(options.join(' ').toStdString());
+    const ViewerRun run = RunViewer(QStringList{"--screenshot", Path("out.png")} + options +
+                                    QStringList{Path("sample.dat")});
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    EXPECT_EQ(Contents(Path("out.png")), expected);
+  }
+}
+
+// Each side at the smallest and the largest size; the region's centre is drawn at the centre.
+TEST_F(ScreenshotCli, PicturesAtTheSmallestAndLargestSizes) {
+  for (const QSize size : {QSize(16, 16), QSize(8192, 16), QSize(16, 8192)}) {
+    const QString value = QString("%1,%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(value.toStdString());
+    const ViewerRun run = RunViewer({"--screenshot", Path("out.png"), "--size", value});
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    const QImage image(Path("out.png"));
+    ASSERT_EQ(image.size(), size);
+    EXPECT_FALSE(IsSilver(image.pixelColor(size.width() / 2, size.height() / 2)));
+  }
+}
+
+// How much bluer than green a pixel is: the start-up square runs from green at scene y -16384
+// to blue at +16384.
+int Blueness(const QImage& image, QPoint p) {
+  const QColor c = image.pixelColor(p);
+  return c.blue() - c.green();
+}
+
+// The start-up square from the poses asked for: its blue edge shows on the side that the pose
+// turns towards it. The walks look straight down from high above the square's centre.
+TEST_F(ScreenshotCli, OrbitAndWalkPosesTurnThePicture) {
+  const QPoint top(250, 200), bottom(250, 420), left(60, 320), right(440, 320);
+  const struct {
+    QStringList options;
+    QPoint bluest, opposite;
+  } cases[] = {
+      {{}, top, bottom},
+      {{"--orbit", "180,30,30000"}, bottom, top},
+      {{"--orbit", "90,30,30000"}, right, left},  // counter-clockwise: onto the +x side
+      {{"--orbit=-90,30,3e4"}, left, right},
+      {{"--walk", "16384,16384,20000,0,-90"}, top, bottom},  // heading +y: up the image
+      {{"--walk", "16384,16384,20000,90,-90"}, right, left},
+      {{"--walk", "16384,16384,20000,180,-90"}, bottom, top},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.join(' ').toStdString());
+    const ViewerRun run =
+        RunViewer(QStringList{"--screenshot", Path("out.png"), "--no-hud"} + c.options);
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    const QImage image(Path("out.png"));
+    ASSERT_EQ(image.size(), QSize(500, 500));
+    EXPECT_GT(Blueness(image, c.bluest), Blueness(image, c.opposite) + 20);
+  }
+}
+
+// The poses apply to the region that was read: the read puts the orbit camera home, and the
+// walker's world x and y are in the region whose corner is (98304, 0) and centre (114688, 16384).
+TEST_F(ScreenshotCli, PosesApplyToTheRegionRead) {
+  Write(Path("region.dat"), MakeSampleRegion(23, 18, 1));
+  const struct {
+    QStringList options;
+    QPoint pixel;
+    bool terrain;
+  } cases[] = {
+      {{"--walk", "114688,16384,20000,0,-90"}, {250, 250}, true},
+      {{"--walk", "154688,16384,20000,0,-90"}, {250, 250}, false},
+      {{}, {10, 300}, true},
+      {{"--orbit", "0,30,75000"}, {10, 300}, false},  // farther: the view's sides stay silver
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.join(' ').toStdString());
+    const ViewerRun run = RunViewer(QStringList{"--screenshot", Path("out.png")} + c.options +
+                                    QStringList{Path("region.dat")});
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    EXPECT_NE(IsSilver(QImage(Path("out.png")).pixelColor(c.pixel)), c.terrain);
+  }
+}
+
+// The HUD text ("0123456789" at start, the walker's coordinates in a walk) is drawn white at the
+// top left unless --no-hud leaves it out.
+TEST_F(ScreenshotCli, HudTextUnlessNoHud) {
+  const auto whitePixels = [](const QImage& image) {
+    int white = 0;
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        white += std::min({c.red(), c.green(), c.blue()}) >= 230;
+      }
+    }
+    return white;
+  };
+  for (const QStringList& pose :
+       {QStringList{}, QStringList{"--walk", "16384,16384,20000,0,-90"}}) {
+    for (const bool hud : {true, false}) {
+      SCOPED_TRACE((pose.join(' ') + (hud ? "" : " --no-hud")).toStdString());
+      QStringList args = QStringList{"--screenshot", Path("out.png")} + pose;
+      if (!hud) args << "--no-hud";
+      const ViewerRun run = RunViewer(args);
+      EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+      const int white = whitePixels(QImage(Path("out.png")));
+      if (hud) {
+        EXPECT_GT(white, 20);
+      } else {
+        EXPECT_EQ(white, 0);
+      }
+    }
   }
 }
 

@@ -120,6 +120,55 @@ TEST_F(Picture, StartUpSquareShadesFromGreenToBlueOnSilver) {
   }
 }
 
+// Any other size keeps the field of view up the view and widens or narrows it across, so the
+// picture is the 500 x 500 one scaled by H / 500 about the view's centre; the HUD text keeps its
+// place and size in pixels.
+TEST_F(Picture, OtherSizesScaleTheSquareViewAboutTheCentreAndKeepTheHud) {
+  Render();
+  const QImage squareView = frame.copy();
+  const FrameTransforms squareFrame = view->LastFrame();
+  const struct {
+    int width, height;
+    bool sidesInView;  // the square's sides are drawn inside the view
+  } sizes[] = {{1000, 500, true}, {300, 600, false}, {640, 400, false}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    // A fresh view made at its size, as a screenshot makes it.
+    view.reset();
+    scene = MakeScene();
+    StartScene(*scene);
+    View().setFixedSize(size.width, size.height);
+    Render();
+    ASSERT_EQ(frame.size(), QSize(size.width, size.height));
+
+    // Where a scene point is drawn: its place in the square view, scaled about the centre.
+    const double scale = size.height / 500.0;
+    const auto pixelOf = [&](float x, float y) {
+      const glm::dvec3 w = glm::project(glm::dvec3(x, y, 0), squareFrame.modelView,
+                                        squareFrame.projection, glm::dvec4(squareFrame.viewport));
+      const double column = size.width / 2.0 + (w.x - 250) * scale;
+      const double up = size.height / 2.0 + (w.y - 250) * scale;
+      const QPoint p(static_cast<int>(std::floor(column)),
+                     size.height - 1 - static_cast<int>(std::floor(up)));
+      EXPECT_TRUE(frame.rect().contains(p)) << p.x() << "," << p.y();
+      return p;
+    };
+    for (const float y : {-16384.0f + 200, -8000.0f, 0.0f, 8000.0f, 16384.0f - 1500})
+      ExpectPixel(pixelOf(0, y), SquareAt(y));
+    // Just inside and just outside the near and far edges, and the sides where they show.
+    ExpectPixel(pixelOf(0, -16384 - 600), kSilver);
+    ExpectPixel(pixelOf(0, 16384 + 1500), kSilver);
+    if (size.sidesInView) {
+      const float y = -16384 + 2000;
+      for (const float x : {-16384.0f + 600, 16384.0f - 600})
+        ExpectPixel(pixelOf(x, y), SquareAt(y));
+      for (const float x : {-16384.0f - 600, 16384.0f + 600})
+        ExpectPixel(pixelOf(x, y), kSilver);
+    }
+    EXPECT_TRUE(frame.copy(0, 0, 120, 40) == squareView.copy(0, 0, 120, 40));
+  }
+}
+
 TEST_F(Picture, FlatSubmergedRegionIsWaterColouredAlphaOrNot) {
   const auto state = Region([](int, int) { return TBlockRecord{0, 0, 0, 0, 0}; });
   BuildTerrain(*scene, *state, true, true);

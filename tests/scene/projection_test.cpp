@@ -21,12 +21,24 @@ TEST(CameraFrustum, SquareViewIsHalfAUnitEachWayAtTheNearPlane) {
   }
 }
 
-TEST(CameraFrustum, WideViewTakesTheLargerSide) {
+// Any other size keeps the square view's near plane and its height there; only the width
+// follows the view's shape.
+TEST(CameraFrustum, OtherSizesKeepTheFieldOfViewUpTheView) {
   Camera camera("c");
-  const Frustum f = CameraFrustum(camera, 800, 500);
-  EXPECT_DOUBLE_EQ(f.right, 0.5);
-  EXPECT_DOUBLE_EQ(f.top, 0.3125);
-  EXPECT_NEAR(f.nearPlane, 50.0 * 2 * 96 / (25.4 * 800), 1e-12);
+  const Frustum square = CameraFrustum(camera, 500, 500);
+  const struct {
+    int width, height;
+  } sizes[] = {{800, 500}, {500, 800}, {1000, 1000}, {16, 16}, {8192, 16}, {16, 8192}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const Frustum f = CameraFrustum(camera, size.width, size.height);
+    EXPECT_EQ(f.top, 0.5);
+    EXPECT_EQ(f.bottom, -0.5);
+    EXPECT_DOUBLE_EQ(f.right, 0.5 * size.width / size.height);
+    EXPECT_DOUBLE_EQ(f.left, -f.right);
+    EXPECT_EQ(f.nearPlane, square.nearPlane);
+    EXPECT_EQ(f.farPlane, square.farPlane);
+  }
 }
 
 glm::dvec3 Project(const FrameTransforms& frame, const glm::dvec3& point) {
