@@ -6,13 +6,14 @@
 #include <QFile>
 
 const char kUsage[] =
-    "usage: vardok-viewer [FILE]\n"
+    "usage: vardok-viewer [--watch] [FILE]\n"
     "       vardok-viewer --screenshot OUT.png [FILE]\n"
     "       vardok-viewer -h | --help | --version\n"
     "\n"
     "Shows a Vardok geodata file (xx_yy_conv.dat) as lit 3D terrain in a window.\n"
     "\n"
     "  FILE                  the geodata file to open at start\n"
+    "  --watch               read the open file again whenever it changes on disk\n"
     "  --screenshot OUT.png  write the view's first frame to OUT.png instead of opening the\n"
     "                        window; exit status 0 read without messages, 1 read with messages,\n"
     "                        2 FILE could not be read (the picture is then the start-up one),\n"
@@ -75,7 +76,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption help({"h", "help"}, {});
   const QCommandLineOption version("version", {});
   const QCommandLineOption screenshot("screenshot", {}, "OUT.png");
-  parser.addOptions({help, version, screenshot});
+  const QCommandLineOption watch("watch", {});
+  parser.addOptions({help, version, screenshot, watch});
   if (!parser.parse(arguments)) return UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) return Only(CommandLine::Action::Help);
   if (parser.isSet(version)) return Only(CommandLine::Action::Version);
@@ -84,7 +86,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (positional.size() > 1) return UsageError("more than one FILE");
   CommandLine line;
   if (!positional.isEmpty()) line.file = Bytes(positional.front());
+  line.watch = parser.isSet(watch);
   if (!parser.isSet(screenshot)) return line;
+  if (line.watch) return UsageError("--watch needs the window, not --screenshot");
   if (parser.values(screenshot).size() > 1) return UsageError("--screenshot given more than once");
   line.action = CommandLine::Action::Screenshot;
   line.screenshotOut = Bytes(parser.value(screenshot));

@@ -10,6 +10,7 @@ struct CommandLine {
   enum class Action { OpenWindow, Screenshot, Help, Version, UsageError };
   Action action = Action::OpenWindow;
   std::optional<std::string> file;  // FILE
+  bool watch = false;               // --watch: read the open file again when it changes
   std::string screenshotOut;        // OUT.png of --screenshot
   std::string error;                // UsageError: the line said before the usage
 };
