@@ -138,7 +138,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PrintRatio("reader / 1 MB chunks, unknown ids kept as geodata-info keeps them",
                "read_geodata/unknown_ids_tool", "read_bytes_in_chunks/unknown_ids", "goal <= 10");
     PrintRatio("unknown ids as the window reads them / the same size without messages",
-               "read_geodata/unknown_ids_window", "read_geodata/cells_same_size", "goal: about 1 or less");
+               "read_geodata/unknown_ids_window", "read_geodata/cells_same_size",
+               "goal: about 1 or less");
   }
 
  private:
