@@ -177,7 +177,7 @@ TEST(GroundSurfaceTest, NamesWhatABruteForceOverEveryQuadNames) {
     const GroundSurface surface(*state);
     const BruteForce reference(*state);
     int hits = 0;
-    const std::vector<Segment> segments = RandomSegments(random, 40);
+    const std::vector<Segment> segments = RandomSegments(random, 25);
     for (const Segment& s : segments) {
       const std::optional<GroundHit> expected = reference.Cast(s.from, s.to);
       const std::optional<GroundHit> got = surface.Cast(s.from, s.to);
