@@ -12,7 +12,7 @@
 #include <QFile>
 
 const char kUsage[] =
-    "usage: vardok-viewer [FILE]\n"
+    "usage: vardok-viewer [--watch] [FILE]\n"
     "       vardok-viewer --screenshot OUT.png [--size W,H] [--no-hud]\n"
     "                     [--orbit AZIMUTH,ELEVATION,DISTANCE | --walk X,Y,Z,HEADING,PITCH]\n"
     "                     [FILE]\n"
@@ -21,6 +21,7 @@ const char kUsage[] =
     "Shows a Vardok geodata file (xx_yy_conv.dat) as lit 3D terrain in a window.\n"
     "\n"
     "  FILE                  the geodata file to open at start\n"
+    "  --watch               read the open file again whenever it changes on disk\n"
     "  --screenshot OUT.png  write the view's first frame to OUT.png instead of opening the\n"
     "                        window; exit status 0 read without messages, 1 read with messages,\n"
     "                        2 FILE could not be read (the picture is then the start-up one),\n"
@@ -155,7 +156,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption orbit("orbit", {}, "AZIMUTH,ELEVATION,DISTANCE");
   const QCommandLineOption walk("walk", {}, "X,Y,Z,HEADING,PITCH");
   const QCommandLineOption noHud("no-hud", {});
-  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud});
+  const QCommandLineOption watch("watch", {});
+  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud, watch});
   if (!parser.parse(arguments)) return UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) return Only(CommandLine::Action::Help);
   if (parser.isSet(version)) return Only(CommandLine::Action::Version);
@@ -168,7 +170,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (parser.isSet(*option) && !parser.isSet(screenshot))
       return UsageError("--" + Bytes(option->names().front()) + " needs --screenshot");
   }
+  line.watch = parser.isSet(watch);
   if (!parser.isSet(screenshot)) return line;
+  if (line.watch) return UsageError("--watch needs the window, not --screenshot");
   for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk}) {
     if (parser.values(*option).size() > 1)
       return UsageError("--" + Bytes(option->names().front()) + " given more than once");

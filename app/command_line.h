@@ -12,6 +12,7 @@ struct CommandLine {
   enum class Action { OpenWindow, Screenshot, Help, Version, UsageError };
   Action action = Action::OpenWindow;
   std::optional<std::string> file;  // FILE
+  bool watch = false;               // --watch: read the open file again when it changes
   std::string screenshotOut;        // OUT.png of --screenshot
   ScreenshotView shot;              // --size, --orbit, --walk, --no-hud
   std::string error;                // UsageError: the line said before the usage

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   TForm1 form;
   Form1 = &form;
   form.show();
+  if (line.watch) form.WatchOpenedFiles();
   if (line.file) form.OpenFileLater(*line.file);
   return QApplication::exec();
 }

@@ -14,9 +14,12 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/file_watcher.h"
 #include "app/help_pane.h"
 #include "app/viewer_model.h"
 #include "app/virtual_keys.h"
+#include "geodata/terrain_ray.h"
+#include "navigation/pointer_readout.h"
 #include "scene/scene_viewer.h"
 
 TForm1* Form1 = nullptr;
@@ -67,6 +70,12 @@ TShiftState ShiftState(const QMouseEvent& event) {
   return shift;
 }
 
+// The view pixel under the pointer.
+QPoint ViewPixel(const QMouseEvent& event) {
+  return {static_cast<int>(std::floor(event.position().x())),
+          static_cast<int>(std::floor(event.position().y()))};
+}
+
 // The wheel's turn in its own units (120 a notch). With Alt held the window system reports the
 // vertical wheel as horizontal and a tilt wheel as vertical; a tilt wheel never zooms.
 int VerticalWheelDelta(const QWheelEvent& event) {
@@ -79,6 +88,27 @@ char SystemDecimalSeparator() {
   const char latin1 = point.isEmpty() ? '\0' : point.front().toLatin1();
   return latin1 != '\0' ? latin1 : '.';
 }
+
+// A reload of the watched file: captions as an open sets them; no box, nothing closes the
+// window. Only the first message is kept, for the readout label; the rest are only counted.
+class ReloadReaderEvents : public ReaderEvents {
+ public:
+  explicit ReloadReaderEvents(TForm1& form) : form_(form) {}
+  void SetFileNameCaption(const std::string& caption) override {
+    SetCaption(form_.lblFileName, QString::fromStdString(caption));
+  }
+  void SetCoordsCaption(const std::string& caption) override {
+    SetCaption(form_.lblCoords, QString::fromStdString(caption));
+  }
+  bool ShowMessage(const ReaderMessage& message, bool) override {
+    firstMessage = QString::fromStdString(MessageText(message));
+    return false;
+  }
+  QString firstMessage;
+
+ private:
+  TForm1& form_;
+};
 
 }  // namespace
 
@@ -171,6 +201,13 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)
   RichEdit1 = new HelpPane(client);
   RichEdit1->setGeometry(528, 160, 225, 305);
 
+  // Between the help pane's bottom (465) and the view's (540).
+  lblReadout = new QLabel(client);
+  lblReadout->setObjectName("lblReadout");
+  lblReadout->setGeometry(528, 472, 240, 68);
+  lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblReadout->setWordWrap(true);
+
   move(kLeft, kTop);
   resize(kOuterWidth, kOuterHeight);
 
@@ -191,6 +228,11 @@ void TForm1::SetLiveModifiers(std::function<Qt::KeyboardModifiers()> query) {
   liveModifiers_ = std::move(query);
 }
 
+void TForm1::WatchOpenedFiles(std::unique_ptr<DebounceTimer> timer) {
+  watcher_ = std::make_unique<FileWatcher>(std::move(timer));
+  connect(watcher_.get(), &FileWatcher::changed, this, &TForm1::ReloadWatchedFile);
+}
+
 void TForm1::FormCreate() {
   StartScene(*scene);
 }
@@ -209,6 +251,7 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 void TForm1::OpenFile(const std::string& path) {
+  if (watcher_) watcher_->Watch(path);
   WindowReaderEvents events(*this);
   const FileRead file = ReadGeodataFile(path, Geodata, events);
   if (file.summary.signatureOk) BuildTerrain();
@@ -224,10 +267,45 @@ void TForm1::OpenFileLater(const std::string& path) {
 
 void TForm1::BuildTerrain() {
   ::BuildTerrain(*scene, Geodata, bnWater->isChecked(), bnGround->isChecked());
+  TerrainReplaced();
+}
+
+// Read as Open reads, except that no box is shown, nothing closes the window and neither camera
+// moves. With a wrong signature (the file caught half written, say) the last picture stays.
+void TForm1::ReloadWatchedFile() {
+  ReloadReaderEvents events(*this);
+  const FileRead file = ReadGeodataFile(watcher_->Path(), Geodata, events);
+  if (file.summary.signatureOk) {
+    ReplaceTerrainMeshes(*scene, Geodata, bnWater->isChecked(), bnGround->isChecked());
+    TerrainReplaced();
+  }
+  reloadMessage_ =
+      events.firstMessage.isEmpty() ? QString::fromLocal8Bit(file.error) : events.firstMessage;
+  UpdateReadout();
+}
+
+void TForm1::TerrainReplaced() {
+  ground_ = std::make_unique<GroundSurface>(Geodata);
+  reloadMessage_.clear();
+  UpdateReadout();
+}
+
+// Cast with the camera as the next frame draws it, so that the text never lags a camera move
+// by a frame; it changes no camera, no HUD text and not FLastX or FLastY.
+void TForm1::UpdateReadout() {
+  QString text = reloadMessage_;
+  if (text.isEmpty() && ground_ && pointer_) {
+    const FrameTransforms next = ComputeFrameTransforms(
+        *GLSceneViewer1->Camera(), GLSceneViewer1->width(), GLSceneViewer1->height());
+    text = QString::fromStdString(PointerReadout(*ground_, Geodata, next, pointer_->x(),
+                                                 pointer_->y(), SystemDecimalSeparator()));
+  }
+  if (lblReadout->text() != text) lblReadout->setText(text);
 }
 
 void TForm1::acCamSwapExecute() {
   GLSceneViewer1->SetCamera(::acCamSwapExecute(*scene, GLSceneViewer1->Camera()));
+  UpdateReadout();
 }
 
 void TForm1::bnWaterClick() {
@@ -248,8 +326,7 @@ void TForm1::FormKeyDown(int qtKey) {
 }
 
 void TForm1::ViewMouseEvent(QMouseEvent* event) {
-  const int x = static_cast<int>(std::floor(event->position().x()));
-  const int y = static_cast<int>(std::floor(event->position().y()));
+  const auto [x, y] = ViewPixel(*event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       GLSceneViewer1MouseDown(nav, x, y);
@@ -275,15 +352,25 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle()) {
     if (event->type() == QEvent::KeyPress) {
       FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+      UpdateReadout();
     } else if (event->type() == QEvent::Wheel) {
       FormMouseWheel(*scene, VerticalWheelDelta(*static_cast<QWheelEvent*>(event)));
+      UpdateReadout();
     }
   } else if (watched == GLSceneViewer1) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-        ViewMouseEvent(static_cast<QMouseEvent*>(event));
+      case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ViewMouseEvent(mouse);
+        pointer_ = ViewPixel(*mouse);
+        UpdateReadout();
+        break;
+      }
+      case QEvent::Leave:
+        pointer_.reset();
+        UpdateReadout();
         break;
       default:
         break;

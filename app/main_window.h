@@ -2,18 +2,23 @@
 // The main window TForm1: the 3D view, the tool bar with Open, the file name and region labels,
 // the water and ground toggles and the help pane, placed at fixed client-area pixels; the
 // commands Open (Ctrl+O), Exit (Esc) and Swap cameras (F2); and the routing of keys, the wheel
-// and the view's mouse events to the navigation handlers.
+// and the view's mouse events to the navigation handlers. Besides, a readout label under the
+// help pane names the ground block under the pointer, and with --watch the open file is read
+// again whenever it changes on disk.
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 
+#include "app/file_watcher.h"
 #include "app/user_dialogs.h"
 #include "geodata/reader.h"
 #include "navigation/view_input.h"
 #include "scene/scene.h"
 
+class GroundSurface;
 class HelpPane;
 class QAction;
 class QLabel;
@@ -39,6 +44,9 @@ class TForm1 : public QMainWindow {
   void OpenFileLater(const std::string& path);
   // Where the walker's key handler reads the held Shift and Ctrl keys (tests put in their own).
   void SetLiveModifiers(std::function<Qt::KeyboardModifiers()> query);
+  // --watch: from now on the file last opened (by FILE, Open or a drop) is read again whenever
+  // it changes on disk, once `timer` has run out after the last change (null: 200 ms).
+  void WatchOpenedFiles(std::unique_ptr<DebounceTimer> timer = nullptr);
 
   // Components, named as in the stored layout.
   std::unique_ptr<Scene> scene;
@@ -59,6 +67,9 @@ class TForm1 : public QMainWindow {
   HelpPane* RichEdit1 = nullptr;
   QLabel* lblFileName = nullptr;
   QLabel* lblCoords = nullptr;
+  // Under the help pane: the block under the pointer, or the first message of the last reload
+  // of the watched file until a reload without one.
+  QLabel* lblReadout = nullptr;
   NavigationState nav;  // FLastX, FLastY
 
  protected:
@@ -78,13 +89,20 @@ class TForm1 : public QMainWindow {
   void bnWaterClick();
   void bnGroundClick();
   void BuildTerrain();
+  void ReloadWatchedFile();
+  void TerrainReplaced();
+  void UpdateReadout();
   void FormKeyDown(int qtKey);
   void ViewMouseEvent(QMouseEvent* event);
   void SettleOuterSize();
 
   std::unique_ptr<UserDialogs> dialogs_;
   std::function<Qt::KeyboardModifiers()> liveModifiers_;
-  bool outerSizeSettled_ = false;  // the frame is known and the outer size applied
+  bool outerSizeSettled_ = false;          // the frame is known and the outer size applied
+  std::unique_ptr<GroundSurface> ground_;  // of the meshes shown; none before the first file
+  std::optional<QPoint> pointer_;          // over the view, in its pixels
+  QString reloadMessage_;
+  std::unique_ptr<FileWatcher> watcher_;  // with --watch only
 };
 
 // What a read reports to the window: captions to the labels, messages to boxes. After the first

@@ -24,10 +24,15 @@ void StartScene(Scene& scene) {
   PitchBy(*scene.ptPerson, kStartPitch);
 }
 
-void BuildTerrain(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown) {
+void ReplaceTerrainMeshes(Scene& scene, const GeodataState& state, bool waterDown,
+                          bool groundDown) {
   // The old meshes go first, so they are never alive together with the new ones.
   scene.Container->DeleteChildren();
   AppendMesh(*scene.Container, "WaterMesh", BuildTerrainMesh(state, true), waterDown);
   AppendMesh(*scene.Container, "GroundMesh", BuildTerrainMesh(state, false), groundDown);
+}
+
+void BuildTerrain(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown) {
+  ReplaceTerrainMeshes(scene, state, waterDown, groundDown);
   ResetViewCamera(*scene.camView);
 }

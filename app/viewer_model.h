@@ -9,5 +9,7 @@
 void StartScene(Scene& scene);
 
 // Replaces Container's children by the water mesh (child 0) and the ground mesh (child 1) of
-// `state`, each visible as its toggle is down, then puts the orbit camera at home.
+// `state`, each visible as its toggle is down; no camera moves (a reload of a watched file).
+void ReplaceTerrainMeshes(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown);
+// ReplaceTerrainMeshes, then the orbit camera goes home: what every read does.
 void BuildTerrain(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown);

@@ -301,8 +301,8 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
     QString stderrStart;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "usage: vardok-viewer [FILE]\n", ""},
-      {{"-h", "a.dat"}, 0, "usage: vardok-viewer [FILE]\n", ""},
+      {{"--help"}, 0, "usage: vardok-viewer [--watch] [FILE]\n", ""},
+      {{"-h", "a.dat"}, 0, "usage: vardok-viewer [--watch] [FILE]\n", ""},
       {{"--version"}, 0, "vardok-viewer " VARDOK_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "vardok-viewer: Unknown option 'bogus'.\nusage: vardok-viewer"},
       {{"--screenshot"}, 2, "", "vardok-viewer: Missing value after '--screenshot'.\nusage:"},
@@ -321,6 +321,10 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
        2,
        "",
        "vardok-viewer: --walk and --orbit cannot be used together\nusage:"},
+      {{"--watch", "--screenshot", "a.png"},
+       2,
+       "",
+       "vardok-viewer: --watch needs the window, not --screenshot\nusage:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -1,0 +1,43 @@
+#include "navigation/pointer_readout.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "geodata/number_text.h"
+
+namespace {
+
+const char kDot[] = " \u00B7 ";  // a middle dot between the parts of a line
+
+std::string Kind(std::uint16_t type) {
+  if (type == 0x0000) return "flat";
+  if (type == 0x0040) return "complex";
+  char text[24];
+  std::snprintf(text, sizeof text, "multilayer 0x%04X", type);
+  return text;
+}
+
+}  // namespace
+
+SightLine PixelSightLine(const FrameTransforms& frame, int X, int Y) {
+  const double x = X + 0.5, y = frame.viewport[3] - (Y + 0.5);
+  return {ScreenToWorld(frame, {x, y, 0.0}), ScreenToWorld(frame, {x, y, 1.0})};
+}
+
+std::string BlockReadout(const GeodataState& state, int block, char decimalSeparator) {
+  const TBlockRecord& record = state.BlockGrid[block];
+  const auto number = [&](float value) { return GeneralNumberText(value, decimalSeparator); };
+  return "block " + std::to_string(block / kBlocksPerSide) + ", " +
+         std::to_string(block % kBlocksPerSide) + kDot + "x=" + number(record.X) +
+         " y=" + number(record.Y) + "\n" + Kind(record.BlockType) + kDot + "height " +
+         number(record.Height) + kDot + "water " + number(record.WaterLevel);
+}
+
+std::string PointerReadout(const GroundSurface& ground, const GeodataState& state,
+                           const FrameTransforms& frame, int X, int Y, char decimalSeparator) {
+  const glm::ivec4& view = frame.viewport;
+  if (X < view[0] || Y < view[1] || X >= view[0] + view[2] || Y >= view[1] + view[3]) return {};
+  const SightLine sight = PixelSightLine(frame, X, Y);
+  const std::optional<GroundHit> hit = ground.Cast(sight.from, sight.to);
+  return hit ? BlockReadout(state, hit->block, decimalSeparator) : std::string();
+}
