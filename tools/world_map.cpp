@@ -43,6 +43,7 @@ float HeightAt(const GeodataState& state, int i, int j) {
 
 // The slope along one axis by central differences, one-sided at the region's edge.
 float Slope(float before, float after, int steps) {
+  if (steps == 0) return 0.0f;  // a lone block
   return (after - before) / static_cast<float>(steps * kBlockSize);
 }
 
@@ -84,11 +85,16 @@ Rgba8Picture EmptyMap(const MapLayout& layout) {
   return map;
 }
 
-std::array<float, 4> ShadedBlockColour(const GeodataState& state, int i, int j) {
+std::array<float, 4> ShadedBlockColour(const GeodataState& state, int storedBlocks, int i, int j) {
   const TMeshVertex vertex =
       MakeBlockVertex(state, state.BlockGrid[i * kBlocksPerSide + j], /*water=*/false);
-  const int left = std::max(i - 1, 0), right = std::min(i + 1, kBlocksPerSide - 1);
-  const int up = std::max(j - 1, 0), down = std::min(j + 1, kBlocksPerSide - 1);
+  // Neighbours the file did not hold are left out, as at the region's edge.
+  const auto stored = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < kBlocksPerSide && y < kBlocksPerSide &&
+           x * kBlocksPerSide + y < storedBlocks;
+  };
+  const int left = stored(i - 1, j) ? i - 1 : i, right = stored(i + 1, j) ? i + 1 : i;
+  const int up = stored(i, j - 1) ? j - 1 : j, down = stored(i, j + 1) ? j + 1 : j;
   const float dx = Slope(HeightAt(state, left, j), HeightAt(state, right, j), right - left);
   const float dy = Slope(HeightAt(state, i, up), HeightAt(state, i, down), down - up);
   // The light stands straight above: N·L is the z part of the unit normal (-dx, -dy, 1).
@@ -109,7 +115,7 @@ void DrawRegion(Rgba8Picture& map, PixelRect square, MapZoom zoom, const Geodata
       for (int i = i0; i < i0 + out; ++i) {
         for (int j = j0; j < j0 + out; ++j) {
           if (i * kBlocksPerSide + j >= storedBlocks) continue;
-          const std::array<float, 4> c = ShadedBlockColour(state, i, j);
+          const std::array<float, 4> c = ShadedBlockColour(state, storedBlocks, i, j);
           for (int k = 0; k < 3; ++k)
             sum[k] += c[k];
           sum[3] += 1.0f;

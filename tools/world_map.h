@@ -39,8 +39,9 @@ PixelRect SquareRect(const MapLayout& layout, RegionNumbers region);
 Rgba8Picture EmptyMap(const MapLayout& layout);
 
 // Block (i, j)'s ground colour lit as the viewer lights it from straight above:
-// colour × (0.2 + N·L), clamped, with N from the neighbouring heights. RGBA, 0..1.
-std::array<float, 4> ShadedBlockColour(const GeodataState& state, int i, int j);
+// colour × (0.2 + N·L), clamped, with N from the heights of the neighbours among the blocks
+// 0 .. storedBlocks-1 (central differences, one-sided at an edge). RGBA, 0..1.
+std::array<float, 4> ShadedBlockColour(const GeodataState& state, int storedBlocks, int i, int j);
 
 // Draws the region whose blocks 0 .. storedBlocks-1 are in state into its square; pixel (x, y)
 // of the square shows block (xIndex x, yIndex y) at zoom 1. Blocks the file did not hold stay
