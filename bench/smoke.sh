@@ -6,6 +6,7 @@ bin=$1
 "$bin/bench-reader" --flood-mb 16 --benchmark_min_time=0.01
 "$bin/bench-mesh" --benchmark_min_time=0.01
 "$bin/bench-info-scan" --regions 5
+"$bin/bench-map" --smoke
 "$bin/bench-render" --runs 1
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke

@@ -105,29 +105,31 @@ std::array<float, 4> ShadedBlockColour(const GeodataState& state, int storedBloc
 
 void DrawRegion(Rgba8Picture& map, PixelRect square, MapZoom zoom, const GeodataState& state,
                 int storedBlocks) {
-  const int out = zoom.zoomOut;
-  for (int py = 0; py < square.h; ++py) {
-    for (int px = 0; px < square.w; ++px) {
-      // The blocks this pixel covers: one when zoomed in, out × out when zoomed out; their
-      // colours are averaged, weighted by how much of each is there.
-      const int i0 = px * out / zoom.zoomIn, j0 = py * out / zoom.zoomIn;
-      float sum[4] = {0, 0, 0, 0};
-      for (int i = i0; i < i0 + out; ++i) {
-        for (int j = j0; j < j0 + out; ++j) {
+  const int in = zoom.zoomIn, out = zoom.zoomOut;
+  const auto byte = [](float value) { return static_cast<std::uint8_t>(value * 255.0f + 0.5f); };
+  for (int cy = 0; cy < kBlocksPerSide / out; ++cy) {
+    for (int cx = 0; cx < kBlocksPerSide / out; ++cx) {
+      // The out × out blocks of this cell, averaged over those the file holds; the alpha tells
+      // how much of the cell they cover.
+      float sum[3] = {0, 0, 0};
+      int count = 0;
+      for (int i = cx * out; i < (cx + 1) * out; ++i) {
+        for (int j = cy * out; j < (cy + 1) * out; ++j) {
           if (i * kBlocksPerSide + j >= storedBlocks) continue;
           const std::array<float, 4> c = ShadedBlockColour(state, storedBlocks, i, j);
           for (int k = 0; k < 3; ++k)
             sum[k] += c[k];
-          sum[3] += 1.0f;
+          ++count;
         }
       }
-      if (sum[3] == 0.0f) continue;
+      if (count == 0) continue;
       const std::array<std::uint8_t, 4> rgba{
-          static_cast<std::uint8_t>(std::lround(sum[0] / sum[3] * 255.0f)),
-          static_cast<std::uint8_t>(std::lround(sum[1] / sum[3] * 255.0f)),
-          static_cast<std::uint8_t>(std::lround(sum[2] / sum[3] * 255.0f)),
-          static_cast<std::uint8_t>(std::lround(sum[3] / float(out * out) * 255.0f))};
-      Put(map, square.x + px, square.y + py, rgba);
+          byte(sum[0] / float(count)), byte(sum[1] / float(count)), byte(sum[2] / float(count)),
+          byte(float(count) / float(out * out))};
+      for (int dy = 0; dy < in; ++dy) {
+        for (int dx = 0; dx < in; ++dx)
+          Put(map, square.x + cx * in + dx, square.y + cy * in + dy, rgba);
+      }
     }
   }
 }
