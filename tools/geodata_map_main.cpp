@@ -137,8 +137,7 @@ int main(int argc, char** argv) {
       DrawHatch(map, square);
     }
     DrawBorder(map, square, entry.status != FileStatus::Ok);
-    DrawLabel(map, square.x + 2, square.y + 2,
-              RegionFileName(*entry.region).substr(0, std::string_view("xx_yy").size()));
+    DrawLabel(map, square.x + 2, square.y + 2, RegionLabel(*entry.region));
   });
 
   bool anyRead = false;

@@ -155,6 +155,11 @@ void DrawBorder(Rgba8Picture& map, PixelRect square, bool red) {
   }
 }
 
+std::string RegionLabel(RegionNumbers region) {
+  const std::string name = RegionFileName(region);
+  return name.substr(0, name.size() - std::string_view("_conv.dat").size());
+}
+
 void DrawLabel(Rgba8Picture& map, int x, int y, std::string_view text) {
   const int boxWidth = int(text.size()) * (kGlyphWidth + 1) + 1;
   for (int by = 0; by < kGlyphHeight + 2; ++by) {

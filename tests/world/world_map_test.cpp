@@ -60,6 +60,11 @@ TEST(ShadedBlockColour, ColoursAsTheViewerAndLightsByTheSlope) {
   EXPECT_FLOAT_EQ(ShadedBlockColour(*state, kBlockCount, 40, 40)[1], kLandGreen.g * 1.2f);
 }
 
+TEST(RegionLabel, IsTheNumbersOfTheFileName) {
+  EXPECT_EQ(RegionLabel({5, 18}), "05_18");
+  EXPECT_EQ(RegionLabel({123, 7}), "123_07");
+}
+
 // A region whose first `columns` columns (xIndex) are stored, heights rising 64 a block along y
 // and the water at 6400: land from yIndex 101 on.
 std::vector<std::byte> SlopedRegion(int regionX, int regionY, int columns, int unknownId = 0) {
