@@ -1,0 +1,142 @@
+// bench-map [--smoke]: geodata-map over a generated world of 16 × 14 squares with every defect,
+// against reading the same files' bytes plus writing the map's picture as a PNG with the same
+// encoder, in this run. Goals: wall time at most 2 × that baseline; peak RSS at most the
+// picture's size + 64 MB. The world is made once with make-sample-geodata into the build's
+// bench/world/ and reused; --smoke uses a 3 × 3 world and one run.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/geodata/png_reading.h"
+#include "tools/png_writer.h"
+
+namespace {
+
+struct Run {
+  int status = -1;
+  double maxRssMb = 0;
+};
+
+// Runs argv with stdout and stderr on /dev/null.
+Run RunQuietly(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
+      ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          static_cast<double>(usage.ru_maxrss) / 1024};
+}
+
+// The world's folder, made complete or not at all.
+std::filesystem::path World(const std::string& name, const std::string& xs, const std::string& ys) {
+  std::filesystem::create_directories(BENCH_DIR);
+  const std::filesystem::path dir = std::filesystem::path(BENCH_DIR) / name;
+  if (std::filesystem::exists(dir)) return dir;
+  const std::string fresh = dir.string() + ".new";
+  std::filesystem::remove_all(fresh);
+  if (RunQuietly({MAKE_SAMPLE_GEODATA_PATH, "--world", fresh, "--regions", xs, ys, "--defects"})
+          .status != 0) {
+    std::fprintf(stderr, "make-sample-geodata failed for %s\n", fresh.c_str());
+    std::exit(1);
+  }
+  std::filesystem::rename(fresh, dir);
+  return dir;
+}
+
+// Reads every file in 1 MB chunks and throws the bytes away.
+void ReadAll(const std::filesystem::path& dir) {
+  std::vector<char> buffer(1 << 20);
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const int fd = ::open(entry.path().c_str(), O_RDONLY);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+  }
+}
+
+double Seconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(int runs, const std::function<void()>& run) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i)
+    times.push_back(Seconds(run));
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool smoke = argc == 2 && std::string_view(argv[1]) == "--smoke";
+  if (argc != 1 && !smoke) {
+    std::fputs("usage: bench-map [--smoke]\n", stderr);
+    return 2;
+  }
+  const int columns = smoke ? 3 : 16, rows = smoke ? 3 : 14;  // squares of the world
+  const std::filesystem::path world =
+      smoke ? World("world-smoke", "10..12", "10..12") : World("world", "10..25", "10..23");
+  const std::string map = (std::filesystem::path(BENCH_DIR) / "map.png").string();
+  const int runs = smoke ? 1 : 3;
+
+  Run tool;
+  const double toolSeconds = Median(runs, [&] {
+    const Run run = RunQuietly({GEODATA_MAP_PATH, world.string(), "-o", map});
+    tool.status = run.status;
+    tool.maxRssMb = std::max(tool.maxRssMb, run.maxRssMb);
+  });
+  if (tool.status != 1) {  // the defects make it 1
+    std::fprintf(stderr, "geodata-map exited %d\n", tool.status);
+    return 1;
+  }
+
+  // The baseline encodes the map just drawn: the same pixels compress at the same speed.
+  const std::optional<ReadPicture> drawn = ReadPng(map);
+  if (!drawn || drawn->colourType != PNG_COLOR_TYPE_RGBA || drawn->bitDepth != 8) {
+    std::fprintf(stderr, "cannot read back %s as 8-bit RGBA\n", map.c_str());
+    return 1;
+  }
+  const Rgba8Picture picture{drawn->width, drawn->height, drawn->bytes};
+  const std::string baselinePng = (std::filesystem::path(BENCH_DIR) / "baseline.png").string();
+  const double baseline = Median(runs, [&] {
+    ReadAll(world);
+    if (WritePng(baselinePng.c_str(), picture) != 0) std::exit(1);
+  });
+  std::filesystem::remove(baselinePng);
+
+  const double pictureMb = static_cast<double>(picture.bytes.size()) / (1024 * 1024);
+  std::printf("geodata-map over %d x %d squares (%d x %d px): %.3f s\n", columns, rows,
+              picture.width, picture.height, toolSeconds);
+  std::printf("baseline (read the bytes + encode the PNG): %.3f s; ratio %.2f (goal <= 2: %s)\n",
+              baseline, toolSeconds / baseline, toolSeconds <= 2 * baseline ? "met" : "missed");
+  std::printf("peak RSS %.1f MB, picture %.1f MB: %.1f MB over it (goal <= 64 MB: %s)\n",
+              tool.maxRssMb, pictureMb, tool.maxRssMb - pictureMb,
+              tool.maxRssMb - pictureMb <= 64 ? "met" : "missed");
+  return 0;
+}

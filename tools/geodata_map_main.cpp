@@ -1,0 +1,181 @@
+// geodata-map DIR|FILE... -o MAP.png [--px-per-block N] [--json]: one top-down picture of every
+// region given, each at its header's region numbers.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geodata/reader.h"
+#include "tools/checked_write.h"
+#include "tools/command_line.h"
+#include "tools/png_writer.h"
+#include "tools/world_map.h"
+#include "world/catalogue.h"
+
+namespace {
+
+constexpr int kSomeBroken = 1;
+constexpr int kNothingReadable = 2;
+constexpr int kCannotWrite = 3;
+
+constexpr const char* kFooter =
+    "A folder stands for its *.dat files. Each region sits at its header's region numbers; a file\n"
+    "whose header cannot be trusted sits at the numbers of its name (xx_yy_conv.dat) and is drawn\n"
+    "red hatched, or is only listed. World x runs to the right and world y down. A grey border\n"
+    "frames each region, a red one a region read with messages; places without a file stay\n"
+    "transparent. Of two files with the same numbers the later path in byte order is drawn.\n"
+    "--json prints one line per file: file, region, status (ok, messages, wrong_signature,\n"
+    "unreadable, duplicate), messages, first_message, rect [x, y, w, h] in pixels.\n"
+    "Exit status: 0 all clean, 1 some file had messages, was broken or a duplicate, 2 nothing was\n"
+    "readable or a usage error, 3 MAP could not be written.\n";
+
+// Reads only to draw: messages were counted by the first pass.
+class CountOnly final : public ReaderEvents {
+ public:
+  void SetFileNameCaption(const std::string&) override {}
+  void SetCoordsCaption(const std::string&) override {}
+  bool ShowMessage(const ReaderMessage&, bool) override { return false; }
+};
+
+// Runs work(index, state) for 0 .. count-1 on every core, each thread with a block grid of its
+// own; shows "done/count" on a terminal's stderr.
+void ForEachOnEveryCore(std::size_t count, const char* what,
+                        const std::function<void(std::size_t, GeodataState&)>& work) {
+  const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+  std::atomic<std::size_t> next{0}, done{0};
+  const unsigned threads =
+      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(count)));
+  {
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        auto state = std::make_unique<GeodataState>();
+        for (std::size_t i; (i = next++) < count;) {
+          work(i, *state);
+          const std::size_t finished = ++done;
+          if (showProgress && t == 0) std::fprintf(stderr, "\r%s %zu/%zu", what, finished, count);
+        }
+      });
+    }
+  }
+  if (showProgress) std::fprintf(stderr, "\r%s %zu/%zu\n", what, count, count);
+}
+
+bool Drawn(const CatalogueEntry& entry) {
+  return entry.region && entry.status != FileStatus::Duplicate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("Draws one top-down map of the geodata regions given.", "geodata-map");
+  app.footer(kFooter);
+  std::vector<std::string> inputs;
+  std::string out;
+  std::string zoomText = "1";
+  bool json = false;
+  app.add_option("DIR|FILE", inputs, "Folders of geodata files, or geodata files")
+      ->required()
+      ->type_name("");
+  app.add_option("-o,--output", out, "The PNG to write")->required()->type_name("MAP.png");
+  app.add_option("--px-per-block", zoomText, "Pixels per block: 1/4, 1/2, 1, 2 or 4")
+      ->type_name("N");
+  app.add_flag("--json", json, "Prints what was placed where, one line per file");
+  app.final_callback([&] {
+    if (!ParseMapZoom(zoomText)) {
+      throw CLI::ValidationError("--px-per-block must be 1/4, 1/2, 1, 2 or 4: " + zoomText);
+    }
+  });
+  if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
+  const MapZoom zoom = *ParseMapZoom(zoomText);
+
+  int status = 0;
+  std::vector<std::string> paths;
+  for (const std::string& input : inputs) {
+    std::error_code notFolder;
+    if (!std::filesystem::is_directory(input, notFolder)) {
+      paths.push_back(input);
+      continue;
+    }
+    std::error_code error;
+    const std::vector<std::string> listed = ListGeodataFiles(input, error);
+    if (error) {
+      std::fprintf(stderr, "geodata-map: cannot list %s: %s\n", input.c_str(),
+                   error.message().c_str());
+      status = kSomeBroken;
+    }
+    paths.insert(paths.end(), listed.begin(), listed.end());
+  }
+
+  std::vector<CatalogueEntry> entries(paths.size());
+  ForEachOnEveryCore(paths.size(), "read", [&](std::size_t i, GeodataState& state) {
+    entries[i] = CheckGeodataFile(paths[i], state);
+  });
+  for (const Duplicates& duplicates : PlaceEntries(entries))
+    std::fprintf(stderr, "geodata-map: %s\n", DuplicatesWarning(duplicates).c_str());
+
+  const MapLayout layout = LayOutMap(entries, zoom);
+  Rgba8Picture map = EmptyMap(layout);
+  // Squares never overlap, so every thread draws straight into the map.
+  ForEachOnEveryCore(entries.size(), "draw", [&](std::size_t i, GeodataState& state) {
+    const CatalogueEntry& entry = entries[i];
+    if (!Drawn(entry)) return;
+    const PixelRect square = SquareRect(layout, *entry.region);
+    if (entry.status == FileStatus::Ok || entry.status == FileStatus::Messages) {
+      CountOnly events;
+      const FileRead read = ReadGeodataFile(entry.path, state, events);
+      DrawRegion(map, square, zoom, state, read.summary.storedBlocks);
+    } else {
+      DrawHatch(map, square);
+    }
+    DrawBorder(map, square, entry.status != FileStatus::Ok);
+    DrawLabel(map, square.x + 2, square.y + 2, RegionLabel(*entry.region));
+  });
+
+  bool anyRead = false;
+  for (const CatalogueEntry& entry : entries) {
+    if (entry.status == FileStatus::Ok || entry.status == FileStatus::Messages ||
+        (entry.status == FileStatus::Duplicate && entry.headerRegion)) {
+      anyRead = true;
+    }
+    if (entry.status != FileStatus::Ok) status = kSomeBroken;
+    if (!Drawn(entry)) {
+      std::fprintf(stderr, "geodata-map: %s: %s, not drawn\n", entry.path.c_str(),
+                   std::string(StatusName(entry.status)).c_str());
+    }
+    if (json) {
+      std::optional<PixelRect> rect;
+      if (Drawn(entry)) rect = SquareRect(layout, *entry.region);
+      const std::string line = MapJsonLine(entry, rect) + "\n";
+      if (const int error = WriteAll(STDOUT_FILENO, line); error != 0) {
+        ReportCannotWrite("geodata-map", "standard output", error);
+        return kCannotWrite;
+      }
+    }
+  }
+  if (!anyRead) status = kNothingReadable;
+
+  if (map.width > 0) {
+    if (const int error = WritePng(out.c_str(), map); error != 0) {
+      ReportCannotWrite("geodata-map", out, error);
+      return kCannotWrite;
+    }
+  } else {
+    std::fprintf(stderr, "geodata-map: no region to draw; %s not written\n", out.c_str());
+  }
+  if (json) {
+    if (const int error = CloseStandardOutput(); error != 0) {
+      ReportCannotWrite("geodata-map", "standard output", error);
+      return kCannotWrite;
+    }
+  }
+  return status;
+}
