@@ -4,51 +4,19 @@
 // picture's size + 64 MB. The world is made once with make-sample-geodata into the build's
 // bench/world/ and reused; --smoke uses a 3 × 3 world and one run.
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "tests/geodata/png_reading.h"
 #include "tools/png_writer.h"
 
 namespace {
-
-struct Run {
-  int status = -1;
-  double maxRssMb = 0;
-};
-
-// Runs argv with stdout and stderr on /dev/null.
-Run RunQuietly(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
-      ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          static_cast<double>(usage.ru_maxrss) / 1024};
-}
 
 // The world's folder, made complete or not at all.
 std::filesystem::path World(const std::string& name, const std::string& xs, const std::string& ys) {
@@ -66,31 +34,6 @@ std::filesystem::path World(const std::string& name, const std::string& xs, cons
   return dir;
 }
 
-// Reads every file in 1 MB chunks and throws the bytes away.
-void ReadAll(const std::filesystem::path& dir) {
-  std::vector<char> buffer(1 << 20);
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const int fd = ::open(entry.path().c_str(), O_RDONLY);
-    while (::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    ::close(fd);
-  }
-}
-
-double Seconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(int runs, const std::function<void()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i)
-    times.push_back(Seconds(run));
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,10 +47,13 @@ int main(int argc, char** argv) {
       smoke ? World("world-smoke", "10..12", "10..12") : World("world", "10..25", "10..23");
   const std::string map = (std::filesystem::path(BENCH_DIR) / "map.png").string();
   const int runs = smoke ? 1 : 3;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(world))
+    files.push_back(entry.path().string());
 
-  Run tool;
+  ChildRun tool;
   const double toolSeconds = Median(runs, [&] {
-    const Run run = RunQuietly({GEODATA_MAP_PATH, world.string(), "-o", map});
+    const ChildRun run = RunQuietly({GEODATA_MAP_PATH, world.string(), "-o", map});
     tool.status = run.status;
     tool.maxRssMb = std::max(tool.maxRssMb, run.maxRssMb);
   });
@@ -125,7 +71,7 @@ int main(int argc, char** argv) {
   const Rgba8Picture picture{drawn->width, drawn->height, drawn->bytes};
   const std::string baselinePng = (std::filesystem::path(BENCH_DIR) / "baseline.png").string();
   const double baseline = Median(runs, [&] {
-    ReadAll(world);
+    ReadAll(files);
     if (WritePng(baselinePng.c_str(), picture) != 0) std::exit(1);
   });
   std::filesystem::remove(baselinePng);
