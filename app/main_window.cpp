@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/decimal_separator.h"
 #include "app/file_watcher.h"
 #include "app/help_pane.h"
 #include "app/viewer_model.h"
@@ -81,12 +81,6 @@ QPoint ViewPixel(const QMouseEvent& event) {
 int VerticalWheelDelta(const QWheelEvent& event) {
   const QPoint delta = event.angleDelta();
   return event.modifiers() & Qt::AltModifier ? delta.x() : delta.y();
-}
-
-char SystemDecimalSeparator() {
-  const QString point = QLocale::system().decimalPoint();
-  const char latin1 = point.isEmpty() ? '\0' : point.front().toLatin1();
-  return latin1 != '\0' ? latin1 : '.';
 }
 
 // A reload of the watched file: captions as an open sets them; no box, nothing closes the

@@ -6,9 +6,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QLocale>
 #include <QSaveFile>
 
+#include "app/decimal_separator.h"
 #include "app/viewer_model.h"
 #include "geodata/reader.h"
 #include "navigation/view_input.h"
@@ -65,13 +65,6 @@ QString WritePng(const QImage& image, const QString& path) {
   }
   if (!file.commit()) return file.errorString();
   return {};
-}
-
-// The walker's coordinates are written as the window writes them.
-char SystemDecimalSeparator() {
-  const QString point = QLocale::system().decimalPoint();
-  const char latin1 = point.isEmpty() ? '\0' : point.front().toLatin1();
-  return latin1 != '\0' ? latin1 : '.';
 }
 
 }  // namespace
