@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
               picture.width, picture.height, toolSeconds);
   std::printf("baseline (read the bytes + encode the PNG): %.3f s; ratio %.2f (goal <= 2: %s)\n",
               baseline, toolSeconds / baseline, toolSeconds <= 2 * baseline ? "met" : "missed");
-  std::printf("peak RSS %.1f MB, picture %.1f MB: %.1f MB over it (goal <= 64 MB: %s)\n",
-              tool.maxRssMb, pictureMb, tool.maxRssMb - pictureMb,
-              tool.maxRssMb - pictureMb <= 64 ? "met" : "missed");
+  std::printf("peak RSS %.1f MB, picture %.1f MB (goal <= picture + 64 MB: %s)\n", tool.maxRssMb,
+              pictureMb, tool.maxRssMb - pictureMb <= 64 ? "met" : "missed");
   return 0;
 }

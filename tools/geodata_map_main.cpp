@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,32 +49,96 @@ class CountOnly final : public ReaderEvents {
   bool ShowMessage(const ReaderMessage&, bool) override { return false; }
 };
 
+// "what done/total" on stderr as work goes, when stderr is a terminal.
+class Progress {
+ public:
+  Progress(const char* what, std::size_t total)
+      : what_(what), total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu\n", what_, total_, total_);
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Advance() {
+    const std::size_t done = ++done_;
+    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu", what_, done, total_);
+  }
+
+ private:
+  const char* what_;
+  std::size_t total_;
+  std::atomic<std::size_t> done_{0};
+  bool shown_;
+};
+
 // Runs work(index, state) for 0 .. count-1 on every core, each thread with a block grid of its
-// own; shows "done/count" on a terminal's stderr.
-void ForEachOnEveryCore(std::size_t count, const char* what,
+// own.
+void ForEachOnEveryCore(std::size_t count, Progress& progress,
                         const std::function<void(std::size_t, GeodataState&)>& work) {
-  const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-  std::atomic<std::size_t> next{0}, done{0};
+  std::atomic<std::size_t> next{0};
   const unsigned threads =
       std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(count)));
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-      pool.emplace_back([&, t] {
-        auto state = std::make_unique<GeodataState>();
-        for (std::size_t i; (i = next++) < count;) {
-          work(i, *state);
-          const std::size_t finished = ++done;
-          if (showProgress && t == 0) std::fprintf(stderr, "\r%s %zu/%zu", what, finished, count);
-        }
-      });
-    }
+  std::vector<std::jthread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      auto state = std::make_unique<GeodataState>();
+      for (std::size_t i; (i = next++) < count;) {
+        work(i, *state);
+        progress.Advance();
+      }
+    });
   }
-  if (showProgress) std::fprintf(stderr, "\r%s %zu/%zu\n", what, count, count);
 }
 
 bool Drawn(const CatalogueEntry& entry) {
   return entry.region && entry.status != FileStatus::Duplicate;
+}
+
+// Draws the entry's square into band, the row of squares it sits in.
+void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
+                const CatalogueEntry& entry, GeodataState& state) {
+  const PixelRect square{SquareRect(layout, *entry.region).x, 0, layout.side, layout.side};
+  if (entry.status == FileStatus::Ok || entry.status == FileStatus::Messages) {
+    CountOnly events;
+    const FileRead read = ReadGeodataFile(entry.path, state, events);
+    DrawRegion(band, square, zoom, state, read.summary.storedBlocks);
+  } else {
+    DrawHatch(band, square);
+  }
+  DrawBorder(band, square, entry.status != FileStatus::Ok);
+  DrawLabel(band, square.x + 2, square.y + 2, RegionLabel(*entry.region));
+}
+
+// The map as PNG bytes, drawn and encoded one row of squares at a time: while the threads draw
+// a row into one band, the encoder compresses the row above from the other, so only two bands
+// of the picture are ever in memory.
+std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
+                                   const MapLayout& layout, MapZoom zoom) {
+  std::vector<std::vector<const CatalogueEntry*>> squareRows(std::size_t(layout.rows));
+  std::size_t drawn = 0;
+  for (const CatalogueEntry& entry : entries) {
+    if (!Drawn(entry)) continue;
+    squareRows[std::size_t(entry.region->y - layout.first.y)].push_back(&entry);
+    ++drawn;
+  }
+  const MapLayout bandLayout{layout.first, layout.columns, 1, layout.side};
+  std::array<Rgba8Picture, 2> bands{EmptyMap(bandLayout), EmptyMap(bandLayout)};
+  RgbaPngEncoder encoder(layout.columns * layout.side, layout.rows * layout.side);
+  std::future<void> encoding;
+  Progress progress("draw", drawn);
+  for (std::size_t row = 0; row < squareRows.size(); ++row) {
+    // The encoder still reads the other band, never this one.
+    Rgba8Picture& band = bands[row % 2];
+    std::fill(band.bytes.begin(), band.bytes.end(), 0);
+    const std::vector<const CatalogueEntry*>& squares = squareRows[row];
+    ForEachOnEveryCore(squares.size(), progress, [&](std::size_t i, GeodataState& state) {
+      DrawSquare(band, layout, zoom, *squares[i], state);
+    });
+    if (encoding.valid()) encoding.get();
+    encoding = std::async(std::launch::async, [&encoder, &band] { encoder.AddRows(band.bytes); });
+  }
+  encoding.get();
+  return encoder.Finish();
 }
 
 }  // namespace
@@ -116,29 +184,18 @@ int main(int argc, char** argv) {
   }
 
   std::vector<CatalogueEntry> entries(paths.size());
-  ForEachOnEveryCore(paths.size(), "read", [&](std::size_t i, GeodataState& state) {
-    entries[i] = CheckGeodataFile(paths[i], state);
-  });
+  {
+    Progress progress("read", paths.size());
+    ForEachOnEveryCore(paths.size(), progress, [&](std::size_t i, GeodataState& state) {
+      entries[i] = CheckGeodataFile(paths[i], state);
+    });
+  }
   for (const Duplicates& duplicates : PlaceEntries(entries))
     std::fprintf(stderr, "geodata-map: %s\n", DuplicatesWarning(duplicates).c_str());
 
   const MapLayout layout = LayOutMap(entries, zoom);
-  Rgba8Picture map = EmptyMap(layout);
-  // Squares never overlap, so every thread draws straight into the map.
-  ForEachOnEveryCore(entries.size(), "draw", [&](std::size_t i, GeodataState& state) {
-    const CatalogueEntry& entry = entries[i];
-    if (!Drawn(entry)) return;
-    const PixelRect square = SquareRect(layout, *entry.region);
-    if (entry.status == FileStatus::Ok || entry.status == FileStatus::Messages) {
-      CountOnly events;
-      const FileRead read = ReadGeodataFile(entry.path, state, events);
-      DrawRegion(map, square, zoom, state, read.summary.storedBlocks);
-    } else {
-      DrawHatch(map, square);
-    }
-    DrawBorder(map, square, entry.status != FileStatus::Ok);
-    DrawLabel(map, square.x + 2, square.y + 2, RegionLabel(*entry.region));
-  });
+  std::optional<std::string> png;
+  if (layout.rows > 0) png = DrawMap(entries, layout, zoom);
 
   bool anyRead = false;
   for (const CatalogueEntry& entry : entries) {
@@ -163,8 +220,8 @@ int main(int argc, char** argv) {
   }
   if (!anyRead) status = kNothingReadable;
 
-  if (map.width > 0) {
-    if (const int error = WritePng(out.c_str(), map); error != 0) {
+  if (layout.rows > 0) {
+    if (const int error = png ? ReplaceFile(out.c_str(), *png) : ENOMEM; error != 0) {
       ReportCannotWrite("geodata-map", out, error);
       return kCannotWrite;
     }

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,29 @@ TEST_F(PngWriter, Rgba8ReadsBack) {
   EXPECT_EQ(read->bitDepth, 8);
   EXPECT_EQ(read->colourType, PNG_COLOR_TYPE_RGB_ALPHA);
   EXPECT_EQ(read->bytes, picture.bytes);
+}
+
+// Bands of any height make the same file as the whole picture at once, and it reads back whole.
+TEST_F(PngWriter, RgbaInBandsMakesTheSameFile) {
+  Rgba8Picture picture{3, 7, {}};
+  for (int k = 0; k < 3 * 7 * 4; ++k)
+    picture.bytes.push_back(static_cast<std::uint8_t>(k * 37 + 5));
+  ASSERT_EQ(WritePng(Path("whole.png").c_str(), picture), 0);
+  const std::optional<ReadPicture> whole = ReadPng(Path("whole.png"));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->bytes, picture.bytes);
+  std::ifstream wholeFile(Path("whole.png"), std::ios::binary);
+  const std::string wholeBytes{std::istreambuf_iterator<char>(wholeFile), {}};
+  for (const std::vector<int>& bands :
+       std::vector<std::vector<int>>{{1, 1, 1, 1, 1, 1, 1}, {2, 5}, {3, 3, 1}}) {
+    RgbaPngEncoder encoder(3, 7);
+    std::size_t row = 0;
+    for (const int rows : bands) {
+      encoder.AddRows(std::span(picture.bytes).subspan(row * 12, std::size_t(rows) * 12));
+      row += std::size_t(rows);
+    }
+    EXPECT_EQ(encoder.Finish(), wholeBytes) << bands.size() << " bands";
+  }
 }
 
 TEST_F(PngWriter, AFailedWriteGivesTheReason) {
