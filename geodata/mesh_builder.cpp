@@ -88,11 +88,35 @@ inline std::uint32_t Bits(float f) {
   return std::bit_cast<std::uint32_t>(f);
 }
 
-// The block vertices of one grid column (fixed i) over the blocks j in [from, to]: whole, with a
-// zero normal, and their positions once more apart, so a row's normals are computed many at a
-// time.
+// The first two thirds of a vertex of each colour a block can take, normal zero.
+struct ColourLanes {
+  Lanes first, second;
+};
+ColourLanes LanesOf(const TColour& c) {
+  return {Lanes{0, 0, Bits(c.r), Bits(c.g)}, Lanes{Bits(c.b), Bits(c.a), 0, 0}};
+}
+const std::array<ColourLanes, 4> kColourLanes = {LanesOf(kWaterColour), LanesOf(kLandGreen),
+                                                 LanesOf(kBrown), LanesOf(kYellow)};
+
+// Its index in kColourLanes: the colour WriteBlockVertex gives the block's vertex.
+inline std::uint8_t ColourIndex(const TBlockRecord& record, bool water) {
+  if (water) return 0;
+  switch (record.BlockType) {
+    case 0x0000:
+      return record.Height > record.WaterLevel ? 1 : 0;
+    case 0x0040:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+// The block vertices of one grid column (fixed i) over the blocks j in [from, to]: each one's
+// colour and its last third (position, normal zero), and the positions once more apart, so a
+// row's normals are computed many at a time.
 struct BlockColumn {
-  std::array<VertexLanes, kBlocksPerSide> vertex;
+  std::array<Lanes, kBlocksPerSide> position;
+  std::array<std::uint8_t, kBlocksPerSide> colour;
   std::array<float, kBlocksPerSide> x, y, z;
   int i = -1, from = 0, to = -1;
 
@@ -103,11 +127,10 @@ struct BlockColumn {
     const float centerX = state.CenterX, centerY = state.CenterY, minHeight = state.MinHeight;
     for (int j = first; j <= last; ++j) {
       const TBlockRecord& record = Block(state, column, j);
-      const TColour& c = water ? kWaterColour : GroundColour(record);
       const float px = record.X - centerX, py = centerY - record.Y;
       const float pz = (water ? record.WaterLevel : record.Height) - minHeight;
-      vertex[j] = {Lanes{0, 0, Bits(c.r), Bits(c.g)}, Lanes{Bits(c.b), Bits(c.a), 0, 0},
-                   Lanes{0, Bits(px), Bits(py), Bits(pz)}};
+      position[j] = Lanes{0, Bits(px), Bits(py), Bits(pz)};
+      colour[j] = ColourIndex(record, water);
       x[j] = px;
       y[j] = py;
       z[j] = pz;
@@ -118,8 +141,12 @@ struct BlockColumn {
   }
 };
 
-inline void WriteVertex(TMeshVertex& out, const VertexLanes& block, const VertexLanes& normal) {
-  const VertexLanes v = {block[0], block[1] | normal[1], block[2] | normal[2]};
+// Block j's vertex with the quad's normal, whose bits are in lanes that hold +0.0 otherwise.
+inline void WriteVertex(TMeshVertex& out, const BlockColumn& column, int j, Lanes normalSecond,
+                        Lanes normalThird) {
+  const ColourLanes& colour = kColourLanes[column.colour[j]];
+  const VertexLanes v = {colour.first, colour.second | normalSecond,
+                         column.position[j] | normalThird};
   std::memcpy(static_cast<void*>(&out), &v, sizeof out);
 }
 
@@ -146,12 +173,11 @@ TMeshVertex* BuildQuadRow(const BlockColumn& near, const BlockColumn& far, int f
   }
   for (int j = from; j < to; ++j, out += 4) {
     // nx, ny, nz are the vertex's floats 6, 7 and 8.
-    const VertexLanes normal = {Lanes{}, Lanes{0, 0, Bits(nx[j]), Bits(ny[j])},
-                                Lanes{Bits(nz[j]), 0, 0, 0}};
-    WriteVertex(out[0], near.vertex[j], normal);
-    WriteVertex(out[1], far.vertex[j], normal);
-    WriteVertex(out[2], far.vertex[j + 1], normal);
-    WriteVertex(out[3], near.vertex[j + 1], normal);
+    const Lanes second{0, 0, Bits(nx[j]), Bits(ny[j])}, third{Bits(nz[j]), 0, 0, 0};
+    WriteVertex(out[0], near, j, second, third);
+    WriteVertex(out[1], far, j, second, third);
+    WriteVertex(out[2], far, j + 1, second, third);
+    WriteVertex(out[3], near, j + 1, second, third);
   }
   return out;
 }

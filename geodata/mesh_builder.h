@@ -29,6 +29,10 @@ inline constexpr int kTerrainVertices = 4 * kTerrainQuads;
 
 using TerrainVertices = std::span<TMeshVertex, kTerrainVertices>;
 
+// How many quads the view builds and packs at a time: 1024 quads of 48-byte vertices (192 KB)
+// and their packed copy (96 KB) stay in a 1 MB L2 cache.
+inline constexpr int kTerrainQuadsPerSlice = 1024;
+
 // Seen from +z, terrain quads run clockwise (world y runs against scene y) and the placeholder
 // square counter-clockwise; the matching choice makes every normal point to +z.
 enum class Winding { Clockwise, CounterClockwise };

@@ -17,6 +17,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "geodata/mesh_builder.h"
 #include "scene/sphere_facets.h"
 
 namespace {
@@ -284,12 +285,11 @@ SceneViewer::MeshBuffer SceneViewer::RecordMesh(Mesh& mesh) {
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(4 * sizeof(DrawnVertex) * std::size_t(recorded.quads)),
                  nullptr, GL_STATIC_DRAW);
-    constexpr int kQuadsPerSlice = 1024;
-    std::vector<TMeshVertex> slice(4 * kQuadsPerSlice);
+    std::vector<TMeshVertex> slice(4 * kTerrainQuadsPerSlice);
     std::vector<DrawnVertex> packed(slice.size());
-    for (int first = 0; first < recorded.quads; first += kQuadsPerSlice) {
+    for (int first = 0; first < recorded.quads; first += kTerrainQuadsPerSlice) {
       const auto vertices =
-          4 * static_cast<std::size_t>(std::min(kQuadsPerSlice, recorded.quads - first));
+          4 * static_cast<std::size_t>(std::min(kTerrainQuadsPerSlice, recorded.quads - first));
       mesh.WriteQuads(first, std::span(slice.data(), vertices));
       std::transform(slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(vertices),
                      packed.begin(), Pack);
