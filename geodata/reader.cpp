@@ -143,10 +143,36 @@ class BlockStreamParser {
           c.done = atEnd;
           break;
         }
-        c.height = static_cast<std::int16_t>(Word(data + pos + 2));
-        c.waterLevel = static_cast<std::int16_t>(Word(data + pos + 4));
-        pos += kFlatSize;
-        store(type, 0);
+        // A run of flat blocks, most of a file, in a loop of its own with its state in locals.
+        // Heights are whole numbers, so their minimum is taken on integers (a float minimum
+        // went through memory on every block).
+        // The corner's y is taken from its index rather than summed block after block, so no
+        // float is carried from one block to the next (both give the same exact whole number).
+        int stored = c.stored, yIndex = c.yIndex;
+        float x = c.x;
+        int height = 0, waterLevel = 0, minHeight = static_cast<int>(c.minHeight);
+        const int first = stored;
+        do {
+          height = static_cast<std::int16_t>(Word(data + pos + 2));
+          waterLevel = static_cast<std::int16_t>(Word(data + pos + 4));
+          grid[stored] = {x, originY + static_cast<float>(kBlockSize * yIndex),
+                          static_cast<float>(height), static_cast<float>(waterLevel), kFlatType};
+          minHeight = std::min(minHeight, height);
+          ++stored;
+          if (++yIndex == kBlocksPerSide) {
+            yIndex = 0;
+            x += kBlockSize;
+          }
+          pos += kFlatSize;
+        } while (size - pos >= kFlatSize && Word(data + pos) == kFlatType && stored < kBlockCount);
+        c.counts[0] += stored - first;
+        c.stored = stored;
+        c.yIndex = yIndex;
+        c.x = x;
+        c.y = originY + static_cast<float>(kBlockSize * yIndex);
+        c.height = static_cast<float>(height);
+        c.waterLevel = static_cast<float>(waterLevel);
+        c.minHeight = static_cast<float>(minHeight);
       } else if (type == kComplexType) {
         if (size - pos < kComplexSize && !atEnd) break;
         store(type, 1);
