@@ -53,14 +53,20 @@ inline void SetColour(TMeshVertex& v, const TColour& c) {
   std::memcpy(&v.r, &c, sizeof c);  // r, g, b, a follow one another in both
 }
 
-inline const TColour& GroundColour(const TBlockRecord& record) {
+// The colours a block's vertex can take, by ColourIndex.
+constexpr std::array<TColour, 4> kBlockColours = {kWaterColour, kLandGreen, kBrown, kYellow};
+
+// Water vertices take the water colour; ground vertices a colour by block type, flat blocks the
+// water colour when not above their water level.
+inline std::uint8_t ColourIndex(const TBlockRecord& record, bool water) {
+  if (water) return 0;
   switch (record.BlockType) {
-    case 0x0000:  // flat: submerged when not above its water level
-      return record.Height > record.WaterLevel ? kLandGreen : kWaterColour;
+    case 0x0000:
+      return record.Height > record.WaterLevel ? 1 : 0;
     case 0x0040:
-      return kBrown;
+      return 2;
     default:
-      return kYellow;
+      return 3;
   }
 }
 
@@ -68,7 +74,7 @@ inline const TColour& GroundColour(const TBlockRecord& record) {
 // as they are (zero in a fresh vertex).
 inline void WriteBlockVertex(TMeshVertex& v, const GeodataState& state, const TBlockRecord& record,
                              bool water) {
-  SetColour(v, water ? kWaterColour : GroundColour(record));
+  SetColour(v, kBlockColours[ColourIndex(record, water)]);
   v.x = record.X - state.CenterX;
   v.y = state.CenterY - record.Y;
   v.z = (water ? record.WaterLevel : record.Height) - state.MinHeight;
@@ -88,28 +94,16 @@ inline std::uint32_t Bits(float f) {
   return std::bit_cast<std::uint32_t>(f);
 }
 
-// The first two thirds of a vertex of each colour a block can take, normal zero.
+// The first two thirds of a vertex of each of kBlockColours, normal zero.
 struct ColourLanes {
   Lanes first, second;
 };
 ColourLanes LanesOf(const TColour& c) {
   return {Lanes{0, 0, Bits(c.r), Bits(c.g)}, Lanes{Bits(c.b), Bits(c.a), 0, 0}};
 }
-const std::array<ColourLanes, 4> kColourLanes = {LanesOf(kWaterColour), LanesOf(kLandGreen),
-                                                 LanesOf(kBrown), LanesOf(kYellow)};
-
-// Its index in kColourLanes: the colour WriteBlockVertex gives the block's vertex.
-inline std::uint8_t ColourIndex(const TBlockRecord& record, bool water) {
-  if (water) return 0;
-  switch (record.BlockType) {
-    case 0x0000:
-      return record.Height > record.WaterLevel ? 1 : 0;
-    case 0x0040:
-      return 2;
-    default:
-      return 3;
-  }
-}
+const std::array<ColourLanes, 4> kColourLanes = {
+    LanesOf(kBlockColours[0]), LanesOf(kBlockColours[1]), LanesOf(kBlockColours[2]),
+    LanesOf(kBlockColours[3])};
 
 // The block vertices of one grid column (fixed i) over the blocks j in [from, to]: each one's
 // colour and its last third (position, normal zero), and the positions once more apart, so a
