@@ -8,18 +8,25 @@ namespace {
 
 constexpr float kStartPitch = 155;  // degrees
 
-void AppendMesh(DummyCube& container, std::string name, std::vector<TMeshVertex> vertices,
-                bool visible) {
-  auto mesh = std::make_unique<Mesh>(std::move(name), std::move(vertices));
+void AppendMesh(DummyCube& container, std::unique_ptr<Mesh> mesh, bool visible) {
   mesh->SetVisible(visible);
   container.AddChild(std::move(mesh));
+}
+
+// Built from `state` slice by slice as the view records it.
+std::unique_ptr<Mesh> TerrainMesh(std::string name, const GeodataState& state, bool water) {
+  return std::make_unique<Mesh>(std::move(name), kTerrainQuads,
+                                [&state, water](int first, std::span<TMeshVertex> out) {
+                                  BuildTerrainQuads(state, water, first, out);
+                                });
 }
 
 }  // namespace
 
 void StartScene(Scene& scene) {
   scene.Container->DeleteChildren();
-  AppendMesh(*scene.Container, "PlaceholderSquare", MakePlaceholderSquare(), true);
+  AppendMesh(*scene.Container, std::make_unique<Mesh>("PlaceholderSquare", MakePlaceholderSquare()),
+             true);
   ResetViewCamera(*scene.camView);
   PitchBy(*scene.ptPerson, kStartPitch);
 }
@@ -28,8 +35,8 @@ void ReplaceTerrainMeshes(Scene& scene, const GeodataState& state, bool waterDow
                           bool groundDown) {
   // The old meshes go first, so they are never alive together with the new ones.
   scene.Container->DeleteChildren();
-  AppendMesh(*scene.Container, "WaterMesh", BuildTerrainMesh(state, true), waterDown);
-  AppendMesh(*scene.Container, "GroundMesh", BuildTerrainMesh(state, false), groundDown);
+  AppendMesh(*scene.Container, TerrainMesh("WaterMesh", state, true), waterDown);
+  AppendMesh(*scene.Container, TerrainMesh("GroundMesh", state, false), groundDown);
 }
 
 void BuildTerrain(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown) {

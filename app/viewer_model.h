@@ -10,6 +10,8 @@ void StartScene(Scene& scene);
 
 // Replaces Container's children by the water mesh (child 0) and the ground mesh (child 1) of
 // `state`, each visible as its toggle is down; no camera moves (a reload of a watched file).
+// The meshes are built from `state` when the view records them: at once when it has a context,
+// otherwise at its first frame; `state` stays as it is until then.
 void ReplaceTerrainMeshes(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown);
 // ReplaceTerrainMeshes, then the orbit camera goes home: what every read does.
 void BuildTerrain(Scene& scene, const GeodataState& state, bool waterDown, bool groundDown);

@@ -1,6 +1,8 @@
-// Building the water and ground meshes of the sample region, normals included, into arrays that
-// are already allocated, against filling the same bytes of the same arrays with memset. The
-// build runs inside the Open command; it should cost at most twice the plain fill.
+// Building the water and ground meshes of the sample region, normals included, against filling
+// the same number of bytes of both meshes' arrays with memset. The view builds them slice by
+// slice into one buffer that stays in cache (as it uploads them); the exporters build them
+// whole into arrays already allocated. Each should cost at most twice the plain fill. Every
+// figure is the median of several repetitions, so no single run decides it.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,22 @@ MeshArrays& Arrays() {
 
 constexpr std::int64_t kBothMeshesBytes = 2 * std::int64_t{kTerrainVertices} * sizeof(TMeshVertex);
 
+void BM_BuildBothMeshesInSlices(benchmark::State& run) {
+  const GeodataState& region = SampleRegion();
+  std::vector<TMeshVertex> slice(4 * kTerrainQuadsPerSlice);
+  for (auto _ : run) {
+    for (const bool water : {true, false}) {
+      for (int first = 0; first < kTerrainQuads; first += kTerrainQuadsPerSlice) {
+        const int quads = std::min(kTerrainQuadsPerSlice, kTerrainQuads - first);
+        BuildTerrainQuads(region, water, first,
+                          std::span(slice.data(), 4 * static_cast<std::size_t>(quads)));
+        benchmark::DoNotOptimize(slice.data());
+        benchmark::ClobberMemory();
+      }
+    }
+  }
+}
+
 void BM_BuildBothMeshes(benchmark::State& run) {
   const GeodataState& region = SampleRegion();
   MeshArrays& arrays = Arrays();
@@ -73,7 +93,8 @@ void BM_FillBothMeshes(benchmark::State& run) {
   }
 }
 
-// What the Open command does: two fresh vectors, allocated and built (shown, not compared).
+// Two fresh vectors, allocated and built (shown, not compared): the fresh pages cost far more
+// than the build, which is why the view builds in slices.
 void BM_BuildBothMeshVectors(benchmark::State& run) {
   const GeodataState& region = SampleRegion();
   for (auto _ : run) {
@@ -84,30 +105,25 @@ void BM_BuildBothMeshVectors(benchmark::State& run) {
   }
 }
 
-double Fastest(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-}
-
-// The fastest of several repetitions, so another process taking the core for a while does not
-// decide the ratio.
-constexpr int kRepetitions = 10;
+constexpr int kRepetitions = 7;
+BENCHMARK(BM_BuildBothMeshesInSlices)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly();
 BENCHMARK(BM_BuildBothMeshes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
-    ->ComputeStatistics("min", Fastest)
     ->DisplayAggregatesOnly();
 BENCHMARK(BM_FillBothMeshes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
-    ->ComputeStatistics("min", Fastest)
     ->DisplayAggregatesOnly();
 BENCHMARK(BM_BuildBothMeshVectors)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
-    ->ComputeStatistics("min", Fastest)
     ->DisplayAggregatesOnly();
 
-// The console table, plus the fastest build and fill times for the ratio printed at the end.
+// The console table, plus the median build and fill times for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_None) {}
@@ -115,26 +131,34 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred || r.aggregate_name != "min") continue;
-      const double milliseconds = r.GetAdjustedRealTime() *
-                                  benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                                  benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (r.run_name.function_name == "BM_BuildBothMeshes") build_ = milliseconds;
-      if (r.run_name.function_name == "BM_FillBothMeshes") fill_ = milliseconds;
+      if (r.error_occurred || r.aggregate_name != "median") continue;
+      milliseconds_[r.run_name.function_name] =
+          r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+          benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
   }
 
-  void PrintRatio() const {
-    if (build_ <= 0 || fill_ <= 0) return;
-    std::printf(
-        "\nBuilding both meshes with normals: %.3f ms; memset of the same %lld bytes: %.3f ms\n"
-        "build / fill = %.2f (goal <= 2.00; fastest of %d repetitions each)\n",
-        build_, static_cast<long long>(kBothMeshesBytes), fill_, build_ / fill_, kRepetitions);
+  void PrintRatios() const {
+    const auto fill = milliseconds_.find("BM_FillBothMeshes");
+    if (fill == milliseconds_.end()) return;
+    std::printf("\nmemset of both meshes' %lld bytes: %.3f ms\n",
+                static_cast<long long>(kBothMeshesBytes), fill->second);
+    const struct {
+      const char* name;
+      const char* what;
+    } builds[] = {{"BM_BuildBothMeshesInSlices", "in slices (the view)"},
+                  {"BM_BuildBothMeshes", "whole, into their arrays (the exporters)"}};
+    for (const auto& build : builds) {
+      const auto time = milliseconds_.find(build.name);
+      if (time == milliseconds_.end()) continue;
+      std::printf("building both meshes %s: %.3f ms, build / fill = %.2f (goal <= 2.00)\n",
+                  build.what, time->second, time->second / fill->second);
+    }
+    std::printf("(medians of %d repetitions each)\n", kRepetitions);
   }
 
  private:
-  double build_ = 0;
-  double fill_ = 0;
+  std::map<std::string, double> milliseconds_;
 };
 
 }  // namespace
@@ -144,7 +168,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
 }

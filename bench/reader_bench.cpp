@@ -1,5 +1,6 @@
 // bench-reader [--flood-mb N] [benchmark flags]: reading a geodata file into the grid, against
-// only reading the same file's bytes, both measured in this run. Goals:
+// only reading the same file's bytes, both measured in this run; every time is the median of
+// several repetitions, so that no single run decides a ratio. Goals:
 // - the sample region: reader / its bytes read into a buffer <= 3;
 // - a file of N MB (default 1024) of unknown ids after a valid header, read as geodata-info reads
 //   it: reader / its bytes read in 1 MB chunks <= 10;
@@ -120,14 +121,16 @@ void LoadAndRead(benchmark::State& state, const std::string& path, EventArgs... 
   }
 }
 
+constexpr int kRepetitions = 5;
+
 // Prints the usual table, then the ratio of each reader figure to its baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
   void PrintRatios() const {
@@ -140,6 +143,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PrintRatio("unknown ids as the window reads them / the same size without messages",
                "read_geodata/unknown_ids_window", "read_geodata/cells_same_size",
                "goal: about 1 or less");
+    GetOutputStream() << "(medians of " << kRepetitions << " repetitions each)\n" << std::flush;
   }
 
  private:
@@ -192,17 +196,24 @@ int main(int argc, char** argv) {
   const std::string flat = WriteTemporary("flat.dat", AllFlatRegion());
   const std::string unknown = WriteTemporary("unknown.dat", header, 0xFFFF, floodMegabytes);
   const std::string cells = WriteTemporary("cells.dat", multilayer, 0x0001, floodMegabytes);
-  benchmark::RegisterBenchmark("read_bytes_only/sample", ReadBytesOnly, sample);
-  benchmark::RegisterBenchmark("read_geodata/sample", LoadAndRead<IgnoreReaderEvents>, sample);
-  benchmark::RegisterBenchmark("read_bytes_only/all_flat", ReadBytesOnly, flat);
-  benchmark::RegisterBenchmark("read_geodata/all_flat", LoadAndRead<IgnoreReaderEvents>, flat);
-  benchmark::RegisterBenchmark("read_bytes_in_chunks/unknown_ids", ReadBytesInChunks, unknown);
-  benchmark::RegisterBenchmark("read_geodata/unknown_ids_tool", LoadAndRead<KeepFirstMessages, int>,
-                               unknown, 1000);
-  benchmark::RegisterBenchmark("read_geodata/unknown_ids_window",
-                               LoadAndRead<KeepFirstMessages, int>, unknown, 1);
-  benchmark::RegisterBenchmark("read_geodata/cells_same_size", LoadAndRead<IgnoreReaderEvents>,
-                               cells);
+  for (benchmark::internal::Benchmark* registered : {
+           benchmark::RegisterBenchmark("read_bytes_only/sample", ReadBytesOnly, sample),
+           benchmark::RegisterBenchmark("read_geodata/sample", LoadAndRead<IgnoreReaderEvents>,
+                                        sample),
+           benchmark::RegisterBenchmark("read_bytes_only/all_flat", ReadBytesOnly, flat),
+           benchmark::RegisterBenchmark("read_geodata/all_flat", LoadAndRead<IgnoreReaderEvents>,
+                                        flat),
+           benchmark::RegisterBenchmark("read_bytes_in_chunks/unknown_ids", ReadBytesInChunks,
+                                        unknown),
+           benchmark::RegisterBenchmark("read_geodata/unknown_ids_tool",
+                                        LoadAndRead<KeepFirstMessages, int>, unknown, 1000),
+           benchmark::RegisterBenchmark("read_geodata/unknown_ids_window",
+                                        LoadAndRead<KeepFirstMessages, int>, unknown, 1),
+           benchmark::RegisterBenchmark("read_geodata/cells_same_size",
+                                        LoadAndRead<IgnoreReaderEvents>, cells),
+       }) {
+    registered->Repetitions(kRepetitions)->DisplayAggregatesOnly();
+  }
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

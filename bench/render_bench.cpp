@@ -1,6 +1,8 @@
 // bench-render [--runs N]: the sample region through the view against a bare draw of the same
 // vertex arrays from one display list, in the same context and the same run, timed to glFinish.
-//   frame:       one frame of the read region (both meshes), median over N frames;
+// Each run times the two one right after the other, and each ratio is the median of the runs'
+// ratios, so that a busy moment of the machine, which slows both, does not decide it.
+//   frame:       one frame of the read region (both meshes), N runs;
 //   first frame: from parsing the file's bytes to the first finished frame (read, build, upload,
 //                draw) against compiling the same arrays into a display list and drawing it.
 // Needs a display (xvfb-run).
@@ -50,6 +52,14 @@ double Milliseconds(const std::function<void()>& work) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The median of the ratios of the runs, each run's view time over its bare time.
+double MedianRatio(const std::vector<double>& view, const std::vector<double>& bare) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < view.size(); ++i)
+    ratios.push_back(view[i] / bare[i]);
+  return Median(ratios);
 }
 
 // The view's frame state with nothing but one display list in it.
@@ -146,15 +156,14 @@ int main(int argc, char** argv) {
   }
   glDeleteLists(list, 1);
 
-  const double frame = Median(viewerFrame), bare = Median(bareFrame);
-  const double first = Median(viewerFirst), bareRecord = Median(bareFirst);
   std::printf(
       "frame of the sample region: view %.2f ms, bare display list %.2f ms, ratio %.2f "
-      "(goal <= 1.15), median of %d\n",
-      frame, bare, frame / bare, runs);
+      "(goal <= 1.15), medians of %d runs\n",
+      Median(viewerFrame), Median(bareFrame), MedianRatio(viewerFrame, bareFrame), runs);
   std::printf(
       "read to first frame: view %.2f ms (read, build, upload, draw), bare record and "
-      "draw %.2f ms, ratio %.2f (goal <= 1.3), median of %zu\n",
-      first, bareRecord, first / bareRecord, viewerFirst.size());
+      "draw %.2f ms, ratio %.2f (goal <= 1.3), medians of %zu runs\n",
+      Median(viewerFirst), Median(bareFirst), MedianRatio(viewerFirst, bareFirst),
+      viewerFirst.size());
   return 0;
 }

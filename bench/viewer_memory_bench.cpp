@@ -1,6 +1,6 @@
 // bench-viewer-memory [VIEWER [SAMPLE]]: peak memory (max RSS) and wall time of
 // `vardok-viewer --screenshot` with the sample region against the same with no file (the
-// empty-scene baseline of Qt and Mesa), median of 3 runs each. Defaults: vardok-viewer next to
+// empty-scene baseline of Qt and Mesa), median of 5 runs each. Defaults: vardok-viewer next to
 // this program and ../samples/20_18_conv.dat from there. Needs a display (xvfb-run).
 
 #include <sys/resource.h>
@@ -43,18 +43,20 @@ Run Measure(std::vector<std::string> args) {
   return run;
 }
 
-Run MedianOf3(const std::vector<std::string>& args) {
+// The run with the median max RSS, with the median wall time.
+Run Median(const std::vector<std::string>& args) {
+  constexpr int kRuns = 5;
   std::vector<Run> runs;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < kRuns; ++i)
     runs.push_back(Measure(args));
   std::sort(runs.begin(), runs.end(),
             [](const Run& a, const Run& b) { return a.maxRssMb < b.maxRssMb; });
-  Run median = runs[1];
+  Run median = runs[kRuns / 2];
   std::vector<double> times;
   for (const Run& run : runs)
     times.push_back(run.seconds);
   std::sort(times.begin(), times.end());
-  median.seconds = times[1];
+  median.seconds = times[kRuns / 2];
   return median;
 }
 
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
                            ("bench-viewer-memory-" + std::to_string(getpid()) + ".png"))
                               .string();
 
-  const Run empty = MedianOf3({viewer, "--screenshot", out});
-  const Run region = MedianOf3({viewer, "--screenshot", out, sample});
+  const Run empty = Median({viewer, "--screenshot", out});
+  const Run region = Median({viewer, "--screenshot", out, sample});
   std::filesystem::remove(out);
   if (empty.status != 0 || region.status != 0) {
     std::fprintf(stderr, "vardok-viewer failed (exit %d / %d): is there a display?\n", empty.status,
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "vardok-viewer --screenshot, max RSS: no file %.1f MB, sample region %.1f MB, "
-      "above the baseline %.1f MB (goal <= 35)\n",
+      "above the baseline %.1f MB (goal <= 20; median of 5 runs each)\n",
       empty.maxRssMb, region.maxRssMb, region.maxRssMb - empty.maxRssMb);
   std::printf("vardok-viewer --screenshot, wall time: no file %.2f s, sample region %.2f s\n",
               empty.seconds, region.seconds);

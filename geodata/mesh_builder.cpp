@@ -1,7 +1,10 @@
 #include "geodata/mesh_builder.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -28,8 +31,7 @@ inline Vec3 UnitOrUp(const Vec3& n) {
   return {n.x * inverse, n.y * inverse, n.z * inverse};
 }
 
-// The one normal computation, shared by the separate step and the one-pass terrain build so
-// both give the same bits.
+// The separate normal step. BuildQuadRow repeats the clockwise one, operation for operation.
 inline Vec3 ClockwiseNormal(const TMeshVertex& a, const TMeshVertex& b, const TMeshVertex& c) {
   const Vec3 pc = PositionOf(c);
   return UnitOrUp(Cross(PositionOf(b) - pc, PositionOf(a) - pc));
@@ -51,14 +53,20 @@ inline void SetColour(TMeshVertex& v, const TColour& c) {
   std::memcpy(&v.r, &c, sizeof c);  // r, g, b, a follow one another in both
 }
 
-inline const TColour& GroundColour(const TBlockRecord& record) {
+// The colours a block's vertex can take, by ColourIndex.
+constexpr std::array<TColour, 4> kBlockColours = {kWaterColour, kLandGreen, kBrown, kYellow};
+
+// Water vertices take the water colour; ground vertices a colour by block type, flat blocks the
+// water colour when not above their water level.
+inline std::uint8_t ColourIndex(const TBlockRecord& record, bool water) {
+  if (water) return 0;
   switch (record.BlockType) {
-    case 0x0000:  // flat: submerged when not above its water level
-      return record.Height > record.WaterLevel ? kLandGreen : kWaterColour;
+    case 0x0000:
+      return record.Height > record.WaterLevel ? 1 : 0;
     case 0x0040:
-      return kBrown;
+      return 2;
     default:
-      return kYellow;
+      return 3;
   }
 }
 
@@ -66,7 +74,7 @@ inline const TColour& GroundColour(const TBlockRecord& record) {
 // as they are (zero in a fresh vertex).
 inline void WriteBlockVertex(TMeshVertex& v, const GeodataState& state, const TBlockRecord& record,
                              bool water) {
-  SetColour(v, water ? kWaterColour : GroundColour(record));
+  SetColour(v, kBlockColours[ColourIndex(record, water)]);
   v.x = record.X - state.CenterX;
   v.y = state.CenterY - record.Y;
   v.z = (water ? record.WaterLevel : record.Height) - state.MinHeight;
@@ -74,6 +82,98 @@ inline void WriteBlockVertex(TMeshVertex& v, const GeodataState& state, const TB
 
 inline const TBlockRecord& Block(const GeodataState& state, int i, int j) {
   return state.BlockGrid[i * kBlocksPerSide + j];
+}
+
+// Four 32-bit lanes, a third of a vertex (a GCC and Clang vector extension): a vertex is written
+// as three whole stores, its normal merged in by a bitwise or into lanes that hold +0.0.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using VertexLanes = std::array<Lanes, 3>;
+static_assert(sizeof(VertexLanes) == sizeof(TMeshVertex));
+
+inline std::uint32_t Bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
+
+// The first two thirds of a vertex of each of kBlockColours, normal zero.
+struct ColourLanes {
+  Lanes first, second;
+};
+ColourLanes LanesOf(const TColour& c) {
+  return {Lanes{0, 0, Bits(c.r), Bits(c.g)}, Lanes{Bits(c.b), Bits(c.a), 0, 0}};
+}
+const std::array<ColourLanes, 4> kColourLanes = {
+    LanesOf(kBlockColours[0]), LanesOf(kBlockColours[1]), LanesOf(kBlockColours[2]),
+    LanesOf(kBlockColours[3])};
+
+// The block vertices of one grid column (fixed i) over the blocks j in [from, to]: each one's
+// colour and its last third (position, normal zero), and the positions once more apart, so a
+// row's normals are computed many at a time.
+struct BlockColumn {
+  std::array<Lanes, kBlocksPerSide> position;
+  std::array<std::uint8_t, kBlocksPerSide> colour;
+  std::array<float, kBlocksPerSide> x, y, z;
+  int i = -1, from = 0, to = -1;
+
+  bool Holds(int column, int first, int last) const {
+    return i == column && from <= first && last <= to;
+  }
+  void Fill(const GeodataState& state, bool water, int column, int first, int last) {
+    const float centerX = state.CenterX, centerY = state.CenterY, minHeight = state.MinHeight;
+    for (int j = first; j <= last; ++j) {
+      const TBlockRecord& record = Block(state, column, j);
+      const float px = record.X - centerX, py = centerY - record.Y;
+      const float pz = (water ? record.WaterLevel : record.Height) - minHeight;
+      position[j] = Lanes{0, Bits(px), Bits(py), Bits(pz)};
+      colour[j] = ColourIndex(record, water);
+      x[j] = px;
+      y[j] = py;
+      z[j] = pz;
+    }
+    i = column;
+    from = first;
+    to = last;
+  }
+};
+
+// Block j's vertex with the quad's normal, whose bits are in lanes that hold +0.0 otherwise.
+inline void WriteVertex(TMeshVertex& out, const BlockColumn& column, int j, Lanes normalSecond,
+                        Lanes normalThird) {
+  const ColourLanes& colour = kColourLanes[column.colour[j]];
+  const VertexLanes v = {colour.first, colour.second | normalSecond,
+                         column.position[j] | normalThird};
+  std::memcpy(static_cast<void*>(&out), &v, sizeof out);
+}
+
+// Quads (i, j) for j in [from, to) between the near column i and the far column i + 1: first
+// their normals, as ClockwiseNormal gives them (the same operations in the same order, so the
+// same bits), in a loop the compiler vectorises; then their vertices. Returns the end of them.
+TMeshVertex* BuildQuadRow(const BlockColumn& near, const BlockColumn& far, int from, int to,
+                          TMeshVertex* out) {
+  std::array<float, kTerrainQuadsPerSide> nx, ny, nz;
+  const float *ax = near.x.data(), *ay = near.y.data(), *az = near.z.data();
+  const float *bx = far.x.data(), *by = far.y.data(), *bz = far.z.data();
+  for (int j = from; j < to; ++j) {
+    const float ux = bx[j] - bx[j + 1], uy = by[j] - by[j + 1], uz = bz[j] - bz[j + 1];
+    const float vx = ax[j] - bx[j + 1], vy = ay[j] - by[j + 1], vz = az[j] - bz[j + 1];
+    const float cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+    const float squared = cx * cx + cy * cy + cz * cz;
+    // Computed for degenerate quads too, and then replaced: a loop without branches.
+    const float inverse = 1.0f / std::sqrt(squared);
+    const float unitX = cx * inverse, unitY = cy * inverse, unitZ = cz * inverse;
+    const bool degenerate = squared == 0.0f;
+    nx[j] = degenerate ? 0.0f : unitX;
+    ny[j] = degenerate ? 0.0f : unitY;
+    nz[j] = degenerate ? 1.0f : unitZ;
+  }
+  for (int j = from; j < to; ++j, out += 4) {
+    // nx, ny, nz are the vertex's floats 6, 7 and 8.
+    const Lanes second{0, 0, Bits(nx[j]), Bits(ny[j])}, third{Bits(nz[j]), 0, 0, 0};
+    WriteVertex(out[0], near, j, second, third);
+    WriteVertex(out[1], far, j, second, third);
+    WriteVertex(out[2], far, j + 1, second, third);
+    WriteVertex(out[3], near, j + 1, second, third);
+  }
+  return out;
 }
 
 }  // namespace
@@ -119,31 +219,27 @@ void ComputeFacetNormals(std::span<TMeshVertex> mesh, Winding winding) {
   }
 }
 
-void BuildTerrainMesh(const GeodataState& state, bool water, TerrainVertices out) {
-  // The block vertices of columns i and i + 1. Each block's vertex is made once and copied into
-  // the up to four quads it is a corner of; the copies then only take their quad's normal.
-  using Column = std::array<TMeshVertex, kBlocksPerSide>;
-  Column columns[2]{};
-  const auto makeColumn = [&](Column& column, int i) {
-    for (int j = 0; j < kBlocksPerSide; ++j)
-      WriteBlockVertex(column[j], state, Block(state, i, j), water);
-  };
-  makeColumn(columns[0], 0);
+void BuildTerrainQuads(const GeodataState& state, bool water, int firstQuad,
+                       std::span<TMeshVertex> out) {
+  // Row by row of quads (fixed i). The far column of one row is the near column of the next, so
+  // in a run of whole rows each block's vertex is made once.
+  BlockColumn columns[2];
   TMeshVertex* quad = out.data();
-  for (int i = 0; i < kTerrainQuadsPerSide; ++i) {
-    const Column& near = columns[i & 1];
-    Column& far = columns[(i + 1) & 1];
-    makeColumn(far, i + 1);
-    for (int j = 0; j < kTerrainQuadsPerSide; ++j, quad += 4) {
-      const Vec3 n = ClockwiseNormal(near[j], far[j], far[j + 1]);
-      quad[0] = near[j];
-      quad[1] = far[j];
-      quad[2] = far[j + 1];
-      quad[3] = near[j + 1];
-      for (int k = 0; k < 4; ++k)
-        SetNormal(quad[k], n);
-    }
+  const int endQuad = firstQuad + static_cast<int>(out.size() / 4);
+  for (int q = firstQuad; q < endQuad;) {
+    const int i = q / kTerrainQuadsPerSide, from = q % kTerrainQuadsPerSide;
+    const int to = std::min(kTerrainQuadsPerSide, from + (endQuad - q));
+    BlockColumn& near = columns[i & 1];
+    BlockColumn& far = columns[(i + 1) & 1];
+    if (!near.Holds(i, from, to)) near.Fill(state, water, i, from, to);
+    far.Fill(state, water, i + 1, from, to);
+    quad = BuildQuadRow(near, far, from, to, quad);
+    q += to - from;
   }
+}
+
+void BuildTerrainMesh(const GeodataState& state, bool water, TerrainVertices out) {
+  BuildTerrainQuads(state, water, 0, out);
 }
 
 std::vector<TMeshVertex> BuildTerrainMesh(const GeodataState& state, bool water) {

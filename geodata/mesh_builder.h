@@ -29,6 +29,10 @@ inline constexpr int kTerrainVertices = 4 * kTerrainQuads;
 
 using TerrainVertices = std::span<TMeshVertex, kTerrainVertices>;
 
+// How many quads the view builds and packs at a time: 1024 quads of 48-byte vertices (192 KB)
+// and their packed copy (96 KB) stay in a 1 MB L2 cache.
+inline constexpr int kTerrainQuadsPerSlice = 1024;
+
 // Seen from +z, terrain quads run clockwise (world y runs against scene y) and the placeholder
 // square counter-clockwise; the matching choice makes every normal point to +z.
 enum class Winding { Clockwise, CounterClockwise };
@@ -52,8 +56,14 @@ void AddQuad(std::span<TMeshVertex, 4> out, float X1, float Y1, float X2, float 
 // degenerate quad (zero cross product) gets (0, 0, 1). A trailing partial quad is left alone.
 void ComputeFacetNormals(std::span<TMeshVertex> mesh, Winding winding);
 
-// The whole water or ground mesh, normals included (clockwise), in one pass over the grid.
-// Gives exactly what AddBlockQuad over all quads followed by ComputeFacetNormals gives.
+// Quads [firstQuad, firstQuad + out.size() / 4) of the water or ground mesh, normals included
+// (clockwise): exactly the whole mesh's vertices from 4 * firstQuad on, as AddBlockQuad for each
+// quad followed by ComputeFacetNormals gives them. out.size() is a multiple of 4 and the quads
+// lie within the mesh. Lets a caller build a mesh in slices that stay in cache.
+void BuildTerrainQuads(const GeodataState& state, bool water, int firstQuad,
+                       std::span<TMeshVertex> out);
+
+// The whole water or ground mesh: BuildTerrainQuads from quad 0.
 void BuildTerrainMesh(const GeodataState& state, bool water, TerrainVertices out);
 std::vector<TMeshVertex> BuildTerrainMesh(const GeodataState& state, bool water);
 

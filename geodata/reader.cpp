@@ -68,9 +68,9 @@ struct BlockCursor {
   float height = 0;
   float waterLevel = 0;
   float minHeight = 0;
-  // The running corner of the next block; every sum of 128 is exact in a float.
+  // The corner of the next block: x summed column by column (every sum of 128 is exact in a
+  // float), y from yIndex, so no float is carried from one block to the next.
   float x = 0;
-  float y = 0;
   int yIndex = 0;
   bool inCells = false;  // inside a multilayer block's cells
   bool done = false;     // the end of the file, or the 65536th block, was reached
@@ -84,7 +84,6 @@ class BlockStreamParser {
   BlockStreamParser(GeodataState& state, ReaderEvents& events, ReadSummary& summary)
       : state_(state), events_(events), summary_(summary) {
     cursor_.x = state.OriginX;
-    cursor_.y = state.OriginY;
     cursor_.minHeight = state.MinHeight;
   }
 
@@ -95,15 +94,16 @@ class BlockStreamParser {
     BlockCursor c = cursor_;  // a local copy stays in registers across the grid stores
     TBlockRecord* const grid = state_.BlockGrid.data();
     const float originY = state_.OriginY;
+    const auto CornerY = [originY](int yIndex) {  // exact: whole numbers below 2^24
+      return originY + static_cast<float>(kBlockSize * yIndex);
+    };
     const auto store = [&](std::uint16_t type, int kind) {
-      grid[c.stored] = {c.x, c.y, c.height, c.waterLevel, type};
+      grid[c.stored] = {c.x, CornerY(c.yIndex), c.height, c.waterLevel, type};
       c.minHeight = std::min(c.minHeight, c.height);
       ++c.stored;
       ++c.counts[kind];
-      c.y += kBlockSize;
       if (++c.yIndex == kBlocksPerSide) {
         c.yIndex = 0;
-        c.y = originY;
         c.x += kBlockSize;
       }
     };
@@ -143,10 +143,33 @@ class BlockStreamParser {
           c.done = atEnd;
           break;
         }
-        c.height = static_cast<std::int16_t>(Word(data + pos + 2));
-        c.waterLevel = static_cast<std::int16_t>(Word(data + pos + 4));
-        pos += kFlatSize;
-        store(type, 0);
+        // A run of flat blocks, most of a file, in a loop of its own with its state in locals.
+        // Heights are whole numbers, so their minimum is taken on integers (a float minimum
+        // went through memory on every block).
+        int stored = c.stored, yIndex = c.yIndex;
+        float x = c.x;
+        int height = 0, waterLevel = 0, minHeight = static_cast<int>(c.minHeight);
+        const int first = stored;
+        do {
+          height = static_cast<std::int16_t>(Word(data + pos + 2));
+          waterLevel = static_cast<std::int16_t>(Word(data + pos + 4));
+          grid[stored] = {x, CornerY(yIndex), static_cast<float>(height),
+                          static_cast<float>(waterLevel), kFlatType};
+          minHeight = std::min(minHeight, height);
+          ++stored;
+          if (++yIndex == kBlocksPerSide) {
+            yIndex = 0;
+            x += kBlockSize;
+          }
+          pos += kFlatSize;
+        } while (size - pos >= kFlatSize && Word(data + pos) == kFlatType && stored < kBlockCount);
+        c.counts[0] += stored - first;
+        c.stored = stored;
+        c.yIndex = yIndex;
+        c.x = x;
+        c.height = static_cast<float>(height);
+        c.waterLevel = static_cast<float>(waterLevel);
+        c.minHeight = static_cast<float>(minHeight);
       } else if (type == kComplexType) {
         if (size - pos < kComplexSize && !atEnd) break;
         store(type, 1);

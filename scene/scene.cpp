@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <atomic>
 
 void HudText::SetText(std::string text) {
@@ -7,10 +8,17 @@ void HudText::SetText(std::string text) {
   Changed();
 }
 
-Mesh::Mesh(std::string name, std::vector<TMeshVertex> vertices)
-    : SceneObject(std::move(name)), vertices_(std::move(vertices)) {
+Mesh::Mesh(std::string name, int quads, QuadSource source)
+    : SceneObject(std::move(name)), quads_(quads), source_(std::move(source)) {
   static std::atomic<std::uint64_t> next{1};
   serial_ = next++;
+}
+
+Mesh::Mesh(std::string name, std::vector<TMeshVertex> vertices)
+    : Mesh(std::move(name), static_cast<int>(vertices.size() / 4), nullptr) {
+  source_ = [vertices = std::move(vertices)](int first, std::span<TMeshVertex> out) {
+    std::copy_n(vertices.begin() + 4 * static_cast<std::ptrdiff_t>(first), out.size(), out.begin());
+  };
 }
 
 void Scene::SetRedrawRequest(const std::function<void()>& request) {

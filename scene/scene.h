@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,19 +54,29 @@ class Sphere : public SceneObject {
   int Stacks = 16;
 };
 
-// Independent quads: every four vertices form one. The vertices stay here only until the
-// renderer has recorded them; a mesh's content never changes after it is in the scene.
+// Independent quads: every four vertices form one. A mesh writes its vertices on request, any
+// run of quads at a time, so the renderer uploads it slice by slice and no whole array of them
+// need exist. It keeps the means to do so only until the renderer has recorded it; a mesh's
+// content never changes after it is in the scene.
 class Mesh : public SceneObject {
  public:
+  // Writes quads [first, first + out.size() / 4) to `out`.
+  using QuadSource = std::function<void(int first, std::span<TMeshVertex> out)>;
+  Mesh(std::string name, int quads, QuadSource source);
+  // The quads of `vertices` (a trailing partial quad is left out).
   Mesh(std::string name, std::vector<TMeshVertex> vertices);
-  const std::vector<TMeshVertex>& Vertices() const { return vertices_; }
-  // Leaves the mesh without a client-side copy; the renderer calls it once it has recorded them.
-  std::vector<TMeshVertex> TakeVertices() { return std::exchange(vertices_, {}); }
+
+  int Quads() const { return quads_; }
+  // Only before DropSource.
+  void WriteQuads(int first, std::span<TMeshVertex> out) const { source_(first, out); }
+  // Frees what the source holds; the renderer calls it once it has recorded the quads.
+  void DropSource() { source_ = nullptr; }
   // Unique over the process's life, unlike the address: keys the renderer's recordings.
   std::uint64_t Serial() const { return serial_; }
 
  private:
-  std::vector<TMeshVertex> vertices_;
+  int quads_;
+  QuadSource source_;
   std::uint64_t serial_;
 };
 

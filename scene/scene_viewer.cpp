@@ -17,6 +17,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "geodata/mesh_builder.h"
 #include "scene/sphere_facets.h"
 
 namespace {
@@ -27,14 +28,16 @@ constexpr GLfloat kBlack[] = {0, 0, 0, 1};
 constexpr GLfloat kGreyAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kGreyDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
 
-// What a mesh vertex buffer holds per vertex: 28 bytes instead of the mesh's 48. Colours are
+// What a mesh vertex buffer holds per vertex: 24 bytes instead of the mesh's 48. Colours are
 // normalised 16-bit (steps of 1/65535, far below one step of the 8-bit picture) and normals
-// normalised 16-bit (renormalised by GL_NORMALIZE); positions stay exact.
+// normalised 16-bit (renormalised by GL_NORMALIZE); positions stay exact. The vertex alpha is
+// left out: the picture never shows it (no blending, and alpha is masked off the framebuffer).
 struct DrawnVertex {
   float x, y, z;
-  std::int16_t nx, ny, nz, unused;
-  std::uint16_t r, g, b, a;
+  std::int16_t nx, ny, nz;
+  std::uint16_t r, g, b;
 };
+static_assert(sizeof(DrawnVertex) == 24);
 
 DrawnVertex Pack(const TMeshVertex& v) {
   const auto unit = [](float c) {
@@ -43,13 +46,15 @@ DrawnVertex Pack(const TMeshVertex& v) {
   const auto signedUnit = [](float n) {
     return static_cast<std::int16_t>(std::lround(std::clamp(n, -1.0f, 1.0f) * 32767));
   };
-  return {v.x, v.y,       v.z,       signedUnit(v.nx), signedUnit(v.ny), signedUnit(v.nz),
-          0,   unit(v.r), unit(v.g), unit(v.b),        unit(v.a)};
+  return {v.x,       v.y,       v.z,      signedUnit(v.nx), signedUnit(v.ny), signedUnit(v.nz),
+          unit(v.r), unit(v.g), unit(v.b)};
 }
 
 // llvmpipe bins a whole draw before it rasterises; drawing a mesh in batches with a flush after
-// each bounds that memory (about 40 MB less for a terrain mesh) and costs no time.
+// each bounds that memory (about 40 MB less for a terrain mesh) and costs no time. Each batch
+// points the arrays at its first vertex, so one set of 16-bit indices serves every batch.
 constexpr int kQuadsPerBatch = 4096;
+static_assert(4 * kQuadsPerBatch - 1 <= 0xFFFF);
 
 void SetBlackSpecularAndEmission() {
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
@@ -244,18 +249,17 @@ void SceneViewer::DrawMesh(Mesh& mesh) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(DrawnVertex),
-                  reinterpret_cast<const void*>(offsetof(DrawnVertex, x)));
-  glNormalPointer(GL_SHORT, sizeof(DrawnVertex),
-                  reinterpret_cast<const void*>(offsetof(DrawnVertex, nx)));
-  glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(DrawnVertex),
-                 reinterpret_cast<const void*>(offsetof(DrawnVertex, r)));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
   for (int first = 0; first < recorded.quads; first += kQuadsPerBatch) {
-    const int quads = std::min(kQuadsPerBatch, recorded.quads - first);
-    glDrawElements(
-        GL_TRIANGLES, 6 * quads, GL_UNSIGNED_INT,
-        reinterpret_cast<const void*>(6 * sizeof(GLuint) * static_cast<std::size_t>(first)));
+    const std::size_t base = 4 * sizeof(DrawnVertex) * static_cast<std::size_t>(first);
+    glVertexPointer(3, GL_FLOAT, sizeof(DrawnVertex),
+                    reinterpret_cast<const void*>(base + offsetof(DrawnVertex, x)));
+    glNormalPointer(GL_SHORT, sizeof(DrawnVertex),
+                    reinterpret_cast<const void*>(base + offsetof(DrawnVertex, nx)));
+    glColorPointer(3, GL_UNSIGNED_SHORT, sizeof(DrawnVertex),
+                   reinterpret_cast<const void*>(base + offsetof(DrawnVertex, r)));
+    glDrawElements(GL_TRIANGLES, 6 * std::min(kQuadsPerBatch, recorded.quads - first),
+                   GL_UNSIGNED_SHORT, nullptr);
     glFlush();
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -268,49 +272,51 @@ void SceneViewer::DrawMesh(Mesh& mesh) {
 }
 
 // Uploads the mesh once, without its texture coordinates (nothing is textured), and drops the
-// mesh's own copy: from now on the buffer is all that is drawn. The copy goes over in slices,
-// so no second whole copy is ever alive.
+// mesh's source: from now on the buffer is all that is drawn. The mesh writes its quads a slice
+// at a time, packed into the buffer as they come, so no whole array of them is ever alive; a
+// slice and its packed copy stay in cache.
 SceneViewer::MeshBuffer SceneViewer::RecordMesh(Mesh& mesh) {
   ++recordings_;
-  const std::vector<TMeshVertex> vertices = mesh.TakeVertices();
   MeshBuffer recorded;
-  recorded.quads = static_cast<int>(vertices.size() / 4);
-  if (recorded.quads == 0) return recorded;
-  const std::size_t count = 4 * static_cast<std::size_t>(recorded.quads);
-
-  glGenBuffers(1, &recorded.buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, recorded.buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(DrawnVertex)), nullptr,
-               GL_STATIC_DRAW);
-  constexpr std::size_t kSlice = 4096;
-  std::vector<DrawnVertex> slice;
-  slice.reserve(kSlice);
-  for (std::size_t first = 0; first < count; first += kSlice) {
-    slice.clear();
-    for (std::size_t i = first; i < std::min(count, first + kSlice); ++i) {
-      slice.push_back(Pack(vertices[i]));
+  recorded.quads = mesh.Quads();
+  if (recorded.quads > 0) {
+    glGenBuffers(1, &recorded.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, recorded.buffer);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(4 * sizeof(DrawnVertex) * std::size_t(recorded.quads)),
+                 nullptr, GL_STATIC_DRAW);
+    std::vector<TMeshVertex> slice(4 * kTerrainQuadsPerSlice);
+    std::vector<DrawnVertex> packed(slice.size());
+    for (int first = 0; first < recorded.quads; first += kTerrainQuadsPerSlice) {
+      const auto vertices =
+          4 * static_cast<std::size_t>(std::min(kTerrainQuadsPerSlice, recorded.quads - first));
+      mesh.WriteQuads(first, std::span(slice.data(), vertices));
+      std::transform(slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(vertices),
+                     packed.begin(), Pack);
+      glBufferSubData(GL_ARRAY_BUFFER,
+                      static_cast<GLintptr>(4 * sizeof(DrawnVertex) * std::size_t(first)),
+                      static_cast<GLsizeiptr>(vertices * sizeof(DrawnVertex)), packed.data());
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(DrawnVertex)),
-                    static_cast<GLsizeiptr>(slice.size() * sizeof(DrawnVertex)), slice.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EnsureQuadIndices(std::min(kQuadsPerBatch, recorded.quads));
   }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  EnsureQuadIndices(recorded.quads);
+  mesh.DropSource();
   return recorded;
 }
 
 // Quad (a, b, c, d) as the triangles (a, b, c) and (a, c, d).
 void SceneViewer::EnsureQuadIndices(int quads) {
   if (quads <= indexedQuads_) return;
-  std::vector<GLuint> indices;
+  std::vector<GLushort> indices;
   indices.reserve(6 * static_cast<std::size_t>(quads));
-  for (GLuint q = 0; q < static_cast<GLuint>(quads); ++q) {
-    const GLuint a = 4 * q;
-    for (const GLuint corner : {a, a + 1, a + 2, a, a + 2, a + 3})
-      indices.push_back(corner);
+  for (int q = 0; q < quads; ++q) {
+    const int a = 4 * q;
+    for (const int corner : {a, a + 1, a + 2, a, a + 2, a + 3})
+      indices.push_back(static_cast<GLushort>(corner));
   }
   if (!quadIndices_) glGenBuffers(1, &quadIndices_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
                indices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   indexedQuads_ = quads;

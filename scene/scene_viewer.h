@@ -67,7 +67,7 @@ class SceneViewer : public QOpenGLWidget {
   HudFont font_;
   unsigned fontTexture_ = 0;
   std::unordered_map<std::uint64_t, MeshBuffer> meshBuffers_;  // by Mesh::Serial()
-  unsigned quadIndices_ = 0;  // two triangles per quad, shared by every mesh
+  unsigned quadIndices_ = 0;  // two triangles per quad of one batch, shared by every batch
   int indexedQuads_ = 0;
   QString error_;
   int frames_ = 0;

@@ -218,9 +218,8 @@ TEST(TerrainMeshNormalTest, DegenerateQuadsFaceUpInsteadOfDividingByZero) {
 }
 
 // A whole region, then a shorter second file of another region over its first blocks, with
-// random heights and types: the one-pass build must match quad-by-quad building followed by
-// the separate normal step bit for bit, across the seam between the two files too.
-TEST(TerrainMeshOnePassTest, MatchesAddBlockQuadThenFacetNormals) {
+// random heights and types.
+std::unique_ptr<GeodataState> MakeRandomRegionWithSeam() {
   auto state = MakeRegion(23, 21);
   const auto second = MakeRegion(11, 25);
   std::mt19937 random(7);
@@ -240,7 +239,13 @@ TEST(TerrainMeshOnePassTest, MatchesAddBlockQuadThenFacetNormals) {
   }
   state->CenterX = second->CenterX;
   state->CenterY = second->CenterY;
+  return state;
+}
 
+// The one-pass build must match quad-by-quad building followed by the separate normal step bit
+// for bit, across the seam between the two files too.
+TEST(TerrainMeshOnePassTest, MatchesAddBlockQuadThenFacetNormals) {
+  const auto state = MakeRandomRegionWithSeam();
   for (bool water : {false, true}) {
     SCOPED_TRACE(water ? "water" : "ground");
     std::vector<TMeshVertex> expected(kTerrainVertices);
@@ -257,6 +262,27 @@ TEST(TerrainMeshOnePassTest, MatchesAddBlockQuadThenFacetNormals) {
     EXPECT_TRUE(std::all_of(built.begin(), built.end(), [](auto& v) {
       return std::isfinite(v.nx) && std::isfinite(v.ny) && std::isfinite(v.nz);
     }));
+  }
+}
+
+// Slice after slice from quad 0, the last one partial: slices start anywhere in a row of quads
+// and cross into the next, and each must give the whole mesh's vertices bit for bit.
+TEST(TerrainMeshSliceTest, SlicesOfAnySizeGiveTheWholeMesh) {
+  const auto state = MakeRandomRegionWithSeam();
+  for (bool water : {false, true}) {
+    const std::vector<TMeshVertex> whole = BuildTerrainMesh(*state, water);
+    for (const int sliceQuads : {1, 7, 254, 255, 256, 1000, kTerrainQuads - 1}) {
+      SCOPED_TRACE(testing::Message()
+                   << (water ? "water" : "ground") << ", slices of " << sliceQuads << " quads");
+      std::vector<TMeshVertex> sliced(kTerrainVertices);
+      for (int first = 0; first < kTerrainQuads; first += sliceQuads) {
+        const int quads = std::min(sliceQuads, kTerrainQuads - first);
+        BuildTerrainQuads(
+            *state, water, first,
+            std::span(sliced.data() + 4 * first, 4 * static_cast<std::size_t>(quads)));
+      }
+      EXPECT_EQ(std::memcmp(sliced.data(), whole.data(), whole.size() * sizeof(TMeshVertex)), 0);
+    }
   }
 }
 

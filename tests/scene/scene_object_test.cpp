@@ -141,12 +141,19 @@ TEST(SceneObject, EveryChangeBelowARootRequestsARedraw) {
   }
 }
 
-TEST(Mesh, SerialsAreUniqueAndTakingTheVerticesEmptiesTheMesh) {
-  Mesh a("a", std::vector<TMeshVertex>(4));
-  Mesh b("b", {});
+TEST(Mesh, SerialsAreUniqueAndAMeshOfVerticesWritesAnyRunOfItsQuads) {
+  std::vector<TMeshVertex> vertices(13);  // three quads and a stray vertex
+  for (std::size_t k = 0; k < vertices.size(); ++k)
+    vertices[k].x = static_cast<float>(k);
+  const Mesh a("a", std::move(vertices));
+  const Mesh b("b", {});
   EXPECT_NE(a.Serial(), b.Serial());
-  EXPECT_EQ(a.TakeVertices().size(), 4u);
-  EXPECT_TRUE(a.Vertices().empty());
+  EXPECT_EQ(a.Quads(), 3);
+  EXPECT_EQ(b.Quads(), 0);
+  std::vector<TMeshVertex> run(8);
+  a.WriteQuads(1, run);
+  for (std::size_t k = 0; k < run.size(); ++k)
+    EXPECT_EQ(run[k].x, static_cast<float>(k + 4));
 }
 
 }  // namespace

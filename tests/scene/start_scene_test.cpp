@@ -18,7 +18,7 @@ TEST(StartScene, PlaceholderAloneOrbitCameraAtHomeWalkerPitchedDown) {
   ASSERT_EQ(scene->Container->Count(), 1);
   const auto& square = dynamic_cast<const Mesh&>(scene->Container->Child(0));
   EXPECT_TRUE(square.Visible());
-  EXPECT_EQ(square.Vertices().size(), 4u);
+  EXPECT_EQ(square.Quads(), 1);
 
   ExpectNear(scene->camView->Position(), {0, -25980.76f, 15000}, 0.01f);
   EXPECT_EQ(scene->camView->Up(), glm::vec3(0, 0, 1));
@@ -54,11 +54,14 @@ TEST_P(BuildTerrainTest, WaterThenGroundVisibleAsTheirTogglesAndCameraBackHome) 
   const auto& groundMesh = dynamic_cast<const Mesh&>(scene->Container->Child(1));
   EXPECT_EQ(waterMesh.Visible(), water);
   EXPECT_EQ(groundMesh.Visible(), ground);
-  ASSERT_EQ(waterMesh.Vertices().size(), static_cast<std::size_t>(kTerrainVertices));
-  ASSERT_EQ(groundMesh.Vertices().size(), static_cast<std::size_t>(kTerrainVertices));
-  EXPECT_EQ(waterMesh.Vertices()[0].z, 20);   // water level
-  EXPECT_EQ(groundMesh.Vertices()[0].z, 10);  // height
-  EXPECT_EQ(groundMesh.Vertices()[0].r, kBrown.r);
+  ASSERT_EQ(waterMesh.Quads(), kTerrainQuads);
+  ASSERT_EQ(groundMesh.Quads(), kTerrainQuads);
+  std::vector<TMeshVertex> waterQuad(4), groundQuad(4);
+  waterMesh.WriteQuads(0, waterQuad);
+  groundMesh.WriteQuads(0, groundQuad);
+  EXPECT_EQ(waterQuad[0].z, 20);   // water level
+  EXPECT_EQ(groundQuad[0].z, 10);  // height
+  EXPECT_EQ(groundQuad[0].r, kBrown.r);
   ExpectNear(scene->camView->Position(), {0, -25980.76f, 15000}, 0.01f);
 
   // A second read replaces both meshes.
