@@ -402,6 +402,12 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
   const QString path = event->mimeData()->urls().front().toLocalFile();
   event->acceptProposedAction();
+  const std::string bytes = QFile::encodeName(path).toStdString();
+  if (QFileInfo(path).isDir()) {
+    QMetaObject::invokeMethod(
+        this, [this, bytes] { emit openWorld(bytes); }, Qt::QueuedConnection);
+    return;
+  }
   // The drag source is not kept waiting while a message box is up.
-  OpenFileLater(QFile::encodeName(path).toStdString());
+  OpenFileLater(bytes);
 }

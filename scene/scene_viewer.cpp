@@ -17,35 +17,15 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "scene/drawn_vertex.h"
 #include "scene/sphere_facets.h"
 
 namespace {
 
 constexpr float kSilver = 0.752941f;
-constexpr GLfloat kSceneAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kBlack[] = {0, 0, 0, 1};
 constexpr GLfloat kGreyAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kGreyDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
-
-// What a mesh vertex buffer holds per vertex: 28 bytes instead of the mesh's 48. Colours are
-// normalised 16-bit (steps of 1/65535, far below one step of the 8-bit picture) and normals
-// normalised 16-bit (renormalised by GL_NORMALIZE); positions stay exact.
-struct DrawnVertex {
-  float x, y, z;
-  std::int16_t nx, ny, nz, unused;
-  std::uint16_t r, g, b, a;
-};
-
-DrawnVertex Pack(const TMeshVertex& v) {
-  const auto unit = [](float c) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 65535));
-  };
-  const auto signedUnit = [](float n) {
-    return static_cast<std::int16_t>(std::lround(std::clamp(n, -1.0f, 1.0f) * 32767));
-  };
-  return {v.x, v.y,       v.z,       signedUnit(v.nx), signedUnit(v.ny), signedUnit(v.nz),
-          0,   unit(v.r), unit(v.g), unit(v.b),        unit(v.a)};
-}
 
 // llvmpipe bins a whole draw before it rasterises; drawing a mesh in batches with a flush after
 // each bounds that memory (about 40 MB less for a terrain mesh) and costs no time.
@@ -301,17 +281,12 @@ SceneViewer::MeshBuffer SceneViewer::RecordMesh(Mesh& mesh) {
 // Quad (a, b, c, d) as the triangles (a, b, c) and (a, c, d).
 void SceneViewer::EnsureQuadIndices(int quads) {
   if (quads <= indexedQuads_) return;
-  std::vector<GLuint> indices;
-  indices.reserve(6 * static_cast<std::size_t>(quads));
-  for (GLuint q = 0; q < static_cast<GLuint>(quads); ++q) {
-    const GLuint a = 4 * q;
-    for (const GLuint corner : {a, a + 1, a + 2, a, a + 2, a + 3})
-      indices.push_back(corner);
-  }
+  const std::vector<std::uint32_t> indices = QuadTriangleIndices(quads);
   if (!quadIndices_) glGenBuffers(1, &quadIndices_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-               indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   indexedQuads_ = quads;
 }
