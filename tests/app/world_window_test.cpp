@@ -40,6 +40,17 @@ GeodataBytes FlatRegion(int x, int y) {
   return bytes;
 }
 
+QString Write(const QTemporaryDir& folder, const QString& name,
+              const std::vector<std::byte>& data) {
+  QFile file(folder.filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+  return file.fileName();
+}
+std::string Bytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
 class FolderDialogs : public FakeDialogs {
  public:
   std::optional<QString> ChooseFolder() override {
@@ -61,15 +72,6 @@ class WorldWindowTest : public ::testing::Test {
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   }
-
-  static QString Write(const QTemporaryDir& folder, const QString& name,
-                       const std::vector<std::byte>& data) {
-    QFile file(folder.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
-    return file.fileName();
-  }
-  static std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
   void OpenAndWait(const QTemporaryDir& folder) {
     window_->OpenFolder(Bytes(folder.path()));
@@ -158,15 +160,19 @@ TEST_F(WorldWindowTest, ADuplicateIsListedAndTheLaterPathIsDrawn) {
   EXPECT_EQ(window_->LoadStatus(), 1);
 }
 
-// Opening another folder while one loads drops the first load: nothing of it arrives later.
+// Opening another folder while one loads drops the first load: what had arrived goes, and
+// nothing of it arrives later.
 TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
   QTemporaryDir big, small;
   const std::vector<std::byte> region = FlatRegion(20, 18).Take();
-  for (int i = 0; i < 40; ++i)
+  constexpr int kBigFiles = 120;
+  for (int i = 0; i < kBigFiles; ++i)
     Write(big, QString("%1_18_conv.dat").arg(i + 10), region);
   Write(small, "20_18_conv.dat", region);
 
   window_->OpenFolder(Bytes(big.path()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->view->Squares() > 0; }, 20000));
+  ASSERT_LT(window_->progress->value(), kBigFiles);  // still loading
   QElapsedTimer clock;
   clock.start();
   window_->OpenFolder(Bytes(small.path()));
@@ -176,6 +182,7 @@ TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
   EXPECT_EQ(Column(0), QStringList({"20_18_conv.dat"}));
   EXPECT_EQ(window_->view->Squares(), 1);
   EXPECT_EQ(window_->progress->value(), 1);
+  EXPECT_EQ(window_->progress->maximum(), 1);
   EXPECT_EQ(window_->LoadStatus(), 0);
 }
 
@@ -271,10 +278,10 @@ void Drop(QWidget& window, const QString& path) {
 // opens in the region window; Enter on a malformed file's row closes the region window only.
 TEST_F(ViewerWindowsTest, FoldersGoToTheWorldAndFilesToTheRegionWindow) {
   QTemporaryDir folder;
-  const QString good = WorldWindowTest::Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  const QString good = Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
   GeodataBytes unknownId(21, 18);
   unknownId.Flat(0, 0).Word(0x0201);
-  WorldWindowTest::Write(folder, "21_18_conv.dat", unknownId.Take());
+  Write(folder, "21_18_conv.dat", unknownId.Take());
 
   TForm1& region = windows_.Region();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&region));
