@@ -150,6 +150,43 @@ TEST_F(WorldWindowTest, DrawsEachSquareByWhatItsFileHolds) {
   ExpectColour(image, Pixel(inside({20, 19}, 0)), kSilver, "missing");
 }
 
+// The generated sample world, 18..23 by 16..20: no files for 19_17 and 22_19, a wrong
+// signature at 20_16, an unknown id in 18_18, and a second file for 18_16.
+TEST_F(WorldWindowTest, TheSampleWorldShowsHolesBrokenFilesAndTerrain) {
+  window_->OpenFolder(VARDOK_SAMPLE_WORLD);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
+  EXPECT_EQ(window_->LoadStatus(), 1);
+  const auto status = [this](const char* name) {
+    return window_->panel->item(window_->PanelRow(VARDOK_SAMPLE_WORLD "/" + std::string(name)), 1)
+        ->text();
+  };
+  EXPECT_EQ(status("18_16_conv.dat"), "duplicate");
+  EXPECT_EQ(status("dup_18_16_conv.dat"), "ok");
+  EXPECT_EQ(status("18_18_conv.dat"), "messages");
+  EXPECT_EQ(status("20_16_conv.dat"), "wrong_signature");
+  EXPECT_EQ(status("21_18_conv.dat"), "ok");
+
+  window_->GoHome();
+  const RegionNumbers corners[] = {{18, 16}, {23, 20}};
+  const WorldFrame frame = FrameAround(corners);
+  // A quarter of a square east of its centre: clear of its label, and of the terrain of the
+  // squares in front, which stands far lower than a quarter of a square.
+  const auto east = [&](RegionNumbers region) {
+    return Pixel(Scene(frame, RegionCenterX(region) + 8192, RegionCenterY(region), 0));
+  };
+  const QImage image = window_->view->grabFramebuffer();
+  ExpectColour(image, east({19, 17}), kSilver, "missing_19_17");
+  ExpectColour(image, east({22, 19}), kSilver, "missing_22_19");
+  ExpectColour(image, east({20, 16}), kRed, "broken_20_16");
+  for (const RegionNumbers region : {RegionNumbers{18, 20}, RegionNumbers{21, 18},
+                                     RegionNumbers{23, 17}, RegionNumbers{18, 16}}) {
+    SCOPED_TRACE(testing::Message() << region.x << "_" << region.y);
+    const QColor got = image.pixelColor(east(region));
+    EXPECT_NE(got, kSilver);
+    EXPECT_NE(got, kRed);
+  }
+}
+
 TEST_F(WorldWindowTest, ADuplicateIsListedAndTheLaterPathIsDrawn) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
