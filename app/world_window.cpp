@@ -98,7 +98,7 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   view->setObjectName("worldView");
   view->setMouseTracking(true);
   view->installEventFilter(this);
-  view->SetIndices(CoarseIndices());
+  view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
   connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
@@ -284,14 +284,17 @@ void WorldWindow::SetFrame(const WorldFrame& frame) {
 void WorldWindow::ShowFile(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
   WorldSquare square;
-  if (const std::shared_ptr<const CoarseRegion>& coarse = files_[file].coarse) {
-    for (const TMeshVertex& vertex : coarse->ground) {
-      lowest_ = std::min(lowest_, static_cast<double>(vertex.z));
-      highest_ = std::max(highest_, static_cast<double>(vertex.z));
+  if (const std::shared_ptr<const CoarseRegion> coarse = files_[file].coarse) {
+    if (coarse->heldQuads > 0) {
+      lowest_ = std::min(lowest_, static_cast<double>(coarse->lowestZ));
+      highest_ = std::max(highest_, static_cast<double>(coarse->highestZ));
     }
     square.ground = coarse->ground;
     square.water = coarse->water;
     square.triangles = 2 * coarse->heldQuads;
+    // From now on the meshes live in the view; the pointer line needs only the surface.
+    files_[file].coarse = std::make_shared<const CoarseRegion>(CoarseRegion{
+        {}, {}, coarse->heldQuads, coarse->lowestZ, coarse->highestZ, coarse->surface});
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);

@@ -94,7 +94,7 @@ class WorldWindow : public QMainWindow {
   std::vector<FileState> files_;
   bool catalogued_ = false;  // the whole catalogue is placed
   WorldFrame frame_;
-  double lowest_ = 0, highest_ = 0;  // heights of the ground shown so far, and 0
+  double lowest_ = 0, highest_ = 0;  // heights of the squares shown so far, and 0
   OrbitBounds bounds_;               // of the wheel: 100 units to twice the home distance
   GridCache grids_;
   QTimer* poll_ = nullptr;

@@ -3,7 +3,7 @@
 //   folder to first complete frame: `vardok-viewer --world W --screenshot` against `geodata-map W`,
 //     wall time, median of 3 runs; goal at most 2 x;
 //   frame at home: a frame of the world window at home against a frame of the region view with
-//     the sample region (each through grabFramebuffer), median of 15; goal at most 1.5 x;
+//     the sample region (each through grabFramebuffer), median of 31; goal at most 1.5 x;
 //   peak RSS: of the world screenshot run against `vardok-viewer --screenshot` with the sample
 //     region, median of 3 runs; goal at most 150 MB more.
 // --smoke uses the 3 x 3 world and one run of each. Needs a display (xvfb-run).
@@ -60,12 +60,16 @@ Timed TimeProgram(int runs, const std::vector<std::string>& args, std::vector<in
   return {seconds, MedianOf(rss)};
 }
 
-// Milliseconds of each of `frames` frames drawn by grab().
-double FrameMilliseconds(int frames, const std::function<void()>& grab) {
-  std::vector<double> times;
-  for (int i = 0; i < frames; ++i)
-    times.push_back(1000 * Median(1, grab));
-  return MedianOf(times);
+// Median milliseconds of `frames` frames drawn by each of two views, taken in turns so that
+// both see the same load on the machine.
+std::pair<double, double> FrameMilliseconds(int frames, const std::function<void()>& first,
+                                            const std::function<void()>& second) {
+  std::vector<double> a, b;
+  for (int i = 0; i < frames; ++i) {
+    a.push_back(1000 * Median(1, first));
+    b.push_back(1000 * Median(1, second));
+  }
+  return {MedianOf(a), MedianOf(b)};
 }
 
 }  // namespace
@@ -78,18 +82,9 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path world = smoke ? SmokeWorld() : LargeWorld();
   const int runs = smoke ? 1 : 3;
-  const int frames = smoke ? 1 : 15;
+  const int frames = smoke ? 1 : 31;
   const std::string out = (std::filesystem::path(BENCH_DIR) / "world-bench.png").string();
   const std::string map = (std::filesystem::path(BENCH_DIR) / "world-bench-map.png").string();
-
-  // Folder to first complete frame, and peak RSS, from outside.
-  const Timed shot =
-      TimeProgram(runs, {VIEWER_PATH, "--world", world.string(), "--screenshot", out}, {1});
-  const Timed tool = TimeProgram(runs, {GEODATA_MAP_PATH, world.string(), "-o", map}, {1});
-  const Timed region =
-      TimeProgram(runs, {VIEWER_PATH, "--screenshot", out, SAMPLE_REGION_PATH}, {0});
-  std::filesystem::remove(out);
-  std::filesystem::remove(map);
 
   // Frames at home, in this process: the world window's and the region view's.
   QApplication app(argc, argv);
@@ -100,7 +95,6 @@ int main(int argc, char** argv) {
   window.OpenFolder(world.string());
   if (!window.Loaded()) loop.exec();
   window.GoHome();
-  const double worldFrame = FrameMilliseconds(frames, [&] { window.view->grabFramebuffer(); });
 
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
@@ -110,7 +104,16 @@ int main(int argc, char** argv) {
   IgnoreReaderEvents events;
   ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *state, events);
   BuildTerrain(*scene, *state, true, true);
-  const double regionFrame = FrameMilliseconds(frames, [&] { view.grabFramebuffer(); });
+  const auto [worldFrame, regionFrame] = FrameMilliseconds(
+      frames, [&] { window.view->grabFramebuffer(); }, [&] { view.grabFramebuffer(); });
+  // Folder to first complete frame, and peak RSS, from outside.
+  const Timed shot =
+      TimeProgram(runs, {VIEWER_PATH, "--world", world.string(), "--screenshot", out}, {1});
+  const Timed tool = TimeProgram(runs, {GEODATA_MAP_PATH, world.string(), "-o", map}, {1});
+  const Timed region =
+      TimeProgram(runs, {VIEWER_PATH, "--screenshot", out, SAMPLE_REGION_PATH}, {0});
+  std::filesystem::remove(out);
+  std::filesystem::remove(map);
 
   std::printf(
       "world of %s: folder to first complete frame %.3f s, geodata-map %.3f s, "

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #include <GL/gl.h>
 #include <QCoreApplication>
@@ -14,10 +15,12 @@
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "scene/drawn_vertex.h"
 #include "scene/world_labels.h"
+#include "scene/world_lod.h"
 #include "scene/world_projection.h"
 
 namespace {
@@ -138,8 +141,18 @@ FrameTransforms WorldView::NextFrame() const {
   return ComputeWorldFrameTransforms(*camera_, width(), height());
 }
 
-void WorldView::SetIndices(std::vector<std::uint16_t> indices) {
-  indices_ = std::move(indices);
+void WorldView::SetLattice(int n, float step) {
+  latticeSide_ = n;
+  latticeStep_ = step;
+  levels_.clear();
+  indices_.clear();
+  for (const int stride : kLatticeStrides) {
+    if ((n - 1) % stride != 0) continue;
+    const int side = (n - 1) / stride + 1;
+    const std::vector<std::uint16_t> level = LatticeTriangles(side);
+    levels_.push_back({stride, side, indices_.size(), static_cast<int>(level.size() / 3)});
+    indices_.insert(indices_.end(), level.begin(), level.end());
+  }
   if (isValid() && error_.isEmpty()) {
     makeCurrent();
     UploadIndices();
@@ -158,8 +171,40 @@ void WorldView::UploadIndices() {
 }
 
 void WorldView::Upload(Shown& shown) {
-  shown.ground = UploadVertices(std::exchange(shown.square.ground, {}));
-  shown.water = UploadVertices(std::exchange(shown.square.water, {}));
+  WorldSquare& square = shown.square;
+  const bool whole = !levels_.empty() && square.triangles >= levels_.front().triangles;
+  std::vector<std::uint16_t> water;
+  shown.levels.clear();
+  for (std::size_t l = 0; l < levels_.size() && (l == 0 || whole); ++l) {
+    const Level& level = levels_[l];
+    std::vector<TMeshVertex> ground =
+        l == 0 ? square.ground : SubLattice(square.ground, latticeSide_, level.stride);
+    std::vector<TMeshVertex> waterVertices =
+        l == 0 ? square.water : SubLattice(square.water, latticeSide_, level.stride);
+    const int triangles = l == 0 ? square.triangles : level.triangles;
+    LevelMeshes meshes;
+    if (!waterVertices.empty()) {
+      const std::vector<std::uint16_t> showing = WaterShowing(
+          std::span(indices_).subspan(level.firstIndex, 3 * static_cast<std::size_t>(triangles)),
+          ground, waterVertices);
+      meshes.waterFirst = water.size();
+      meshes.waterTriangles = static_cast<int>(showing.size() / 3);
+      water.insert(water.end(), showing.begin(), showing.end());
+    }
+    meshes.ground = UploadVertices(std::move(ground));
+    if (meshes.waterTriangles > 0) meshes.water = UploadVertices(std::move(waterVertices));
+    shown.levels.push_back(meshes);
+  }
+  square.ground = {};
+  square.water = {};
+  if (!water.empty()) {
+    glGenBuffers(1, &shown.waterIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(water.size() * sizeof(std::uint16_t)), water.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
   shown.uploaded = true;
 }
 
@@ -180,10 +225,14 @@ WorldView::Buffer WorldView::UploadVertices(std::vector<TMeshVertex> vertices) {
 }
 
 void WorldView::Release(Shown& shown) {
-  for (Buffer* buffer : {&shown.ground, &shown.water}) {
-    if (buffer->name) glDeleteBuffers(1, &buffer->name);
-    *buffer = {};
+  for (LevelMeshes& meshes : shown.levels) {
+    for (const Buffer* buffer : {&meshes.ground, &meshes.water}) {
+      if (buffer->name) glDeleteBuffers(1, &buffer->name);
+    }
   }
+  shown.levels.clear();
+  if (shown.waterIndices) glDeleteBuffers(1, &shown.waterIndices);
+  shown.waterIndices = 0;
   shown.uploaded = false;
 }
 
@@ -254,10 +303,18 @@ void WorldView::paintGL() {
   glEnableClientState(GL_COLOR_ARRAY);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   for (const auto& [key, shown] : squares_) {
+    if (shown.levels.empty()) continue;
     glPushMatrix();
     glTranslated(shown.square.offset.x, shown.square.offset.y, shown.square.offset.z);
-    DrawTriangles(shown.ground, shown.square.triangles);
-    DrawTriangles(shown.water, shown.square.triangles);
+    const std::size_t level = std::min(LevelFor(shown.square), shown.levels.size() - 1);
+    const LevelMeshes& meshes = shown.levels[level];
+    DrawTriangles(meshes.ground, levels_[level].firstIndex,
+                  level == 0 ? shown.square.triangles : levels_[level].triangles);
+    if (meshes.waterTriangles > 0) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
+      DrawTriangles(meshes.water, meshes.waterFirst, meshes.waterTriangles);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    }
     glPopMatrix();
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -274,7 +331,20 @@ void WorldView::paintGL() {
   DrawLabels();
 }
 
-void WorldView::DrawTriangles(const Buffer& buffer, int triangles) const {
+// A square that holds every quad is drawn at the stride its nearest point needs; one that
+// holds part of them (a short file) at the finest.
+std::size_t WorldView::LevelFor(const WorldSquare& square) const {
+  if (levels_.empty() || square.triangles < levels_.front().triangles) return 0;
+  const double nearest = glm::length(frame_.cameraPosition - square.offset) -
+                         std::sqrt(2.0) * static_cast<double>(square.halfSide);
+  const int stride = LatticeStride(latticeStep_, std::max(nearest, 1.0), height(), latticeSide_);
+  for (std::size_t level = 0; level < levels_.size(); ++level) {
+    if (levels_[level].stride == stride) return level;
+  }
+  return 0;
+}
+
+void WorldView::DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const {
   if (buffer.vertices == 0 || triangles == 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
   glVertexPointer(3, GL_FLOAT, sizeof(DrawnVertex),
@@ -283,7 +353,8 @@ void WorldView::DrawTriangles(const Buffer& buffer, int triangles) const {
                   reinterpret_cast<const void*>(offsetof(DrawnVertex, nx)));
   glColorPointer(4, GL_UNSIGNED_SHORT, sizeof(DrawnVertex),
                  reinterpret_cast<const void*>(offsetof(DrawnVertex, r)));
-  glDrawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, nullptr);
+  glDrawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(firstIndex * sizeof(std::uint16_t)));
 }
 
 // Broken files as red squares at height 0 (behind what stands higher), then every border over
@@ -302,14 +373,17 @@ void WorldView::DrawMarks() const {
   glLineWidth(1);
   for (const bool red : {false, true}) {
     glColor3fv(red ? kRed : kBorderGrey);
+    glBegin(GL_LINES);
     for (const auto& [key, shown] : squares_) {
       const WorldSquare& s = shown.square;
       if ((s.mark == WorldSquare::Mark::Messages) != red) continue;
-      glBegin(GL_LINE_LOOP);
-      for (const glm::dvec3& corner : Corners(s))
-        glVertex3dv(glm::value_ptr(corner));
-      glEnd();
+      const std::array<glm::dvec3, 4> corners = Corners(s);
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        glVertex3dv(glm::value_ptr(corners[k]));
+        glVertex3dv(glm::value_ptr(corners[(k + 1) % corners.size()]));
+      }
     }
+    glEnd();
   }
   glEnable(GL_DEPTH_TEST);
 }

@@ -30,8 +30,10 @@ class WorldView : public QOpenGLWidget {
   Camera& OrbitCamera() { return *camera_; }
   DummyCube& Pivot() { return *pivot_; }
 
-  // The triangles every square draws, three vertex indices each.
-  void SetIndices(std::vector<std::uint16_t> indices);
+  // Every square's vertices stand on an n x n lattice (vertex (a, b) at a * n + b), `step` units
+  // apart; a square draws the first WorldSquare::triangles of LatticeTriangles(n), and a far
+  // one that holds them all draws a coarser lattice (world_lod.h).
+  void SetLattice(int n, float step);
   // Shows `square` under `key`, in place of what the key showed before.
   void ShowSquare(int key, WorldSquare square);
   // Moves the square shown under `key` (the world's frame changed).
@@ -62,16 +64,32 @@ class WorldView : public QOpenGLWidget {
     unsigned name = 0;
     int vertices = 0;
   };
-  struct Shown {
-    WorldSquare square;  // its meshes emptied once uploaded
+  // Drawing every `stride`-th lattice line: a lattice `side` vertices on a side.
+  struct Level {
+    int stride = 1;
+    int side = 0;
+    std::size_t firstIndex = 0;  // its triangles in indices_
+    int triangles = 0;
+  };
+  struct LevelMeshes {
     Buffer ground, water;
+    // The water's triangles that can show, in the square's waterIndices: the rest lie under
+    // the ground.
+    std::size_t waterFirst = 0;
+    int waterTriangles = 0;
+  };
+  struct Shown {
+    WorldSquare square;               // its meshes emptied once uploaded
+    std::vector<LevelMeshes> levels;  // as levels_; only the finest for a square held in part
+    unsigned waterIndices = 0;
     bool uploaded = false;
   };
   void Fail(const QString& message);
   void Upload(Shown& shown);
   Buffer UploadVertices(std::vector<TMeshVertex> vertices);
   void UploadIndices();
-  void DrawTriangles(const Buffer& buffer, int triangles) const;
+  std::size_t LevelFor(const WorldSquare& square) const;
+  void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
   void DrawMarks() const;
   void DrawLabels();
   void Release(Shown& shown);
@@ -81,8 +99,11 @@ class WorldView : public QOpenGLWidget {
   DummyCube* pivot_ = nullptr;
   Camera* camera_ = nullptr;
   std::map<int, Shown> squares_;
-  std::vector<std::uint16_t> indices_;
-  unsigned indexBuffer_ = 0;  // indices_ uploaded
+  int latticeSide_ = 0;
+  float latticeStep_ = 0;
+  std::vector<Level> levels_;           // finest first
+  std::vector<std::uint16_t> indices_;  // every level's, one after another
+  unsigned indexBuffer_ = 0;            // indices_ uploaded
   FrameTransforms frame_;
   QString error_;
   int frames_ = 0;
