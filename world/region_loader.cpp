@@ -47,8 +47,8 @@ void RegionLoader::Work(std::stop_token stop) {
     ArrivedRegion region{file, CheckGeodataFile(files_[file], *state, stop), nullptr};
     if (stop.stop_requested()) return;  // the read may have been cut short
     if (region.entry.status == FileStatus::Ok || region.entry.status == FileStatus::Messages) {
-      region.coarse = std::make_shared<const CoarseRegion>(
-          BuildCoarseRegion(*state, region.entry.storedBlocks));
+      region.coarse =
+          std::make_shared<CoarseRegion>(BuildCoarseRegion(*state, region.entry.storedBlocks));
     }
     PlaceEntries({&region.entry, 1});  // the square it claims, on its own
 

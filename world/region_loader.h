@@ -22,8 +22,10 @@ struct ArrivedRegion {
   // Status as read, and the square the file claims (by its header, or by its name when it has
   // none); whether another file is drawn there instead is known only once all are in.
   CatalogueEntry entry;
-  // The coarse meshes, when the file was read (status Ok or Messages).
-  std::shared_ptr<const CoarseRegion> coarse;
+  // The coarse meshes, when the file was read (status Ok or Messages). The receiver owns them:
+  // it may move the vertex arrays out once they are uploaded; casts (the surface) and the
+  // world's box (heldQuads, lowestZ, highestZ) do not use them.
+  std::shared_ptr<CoarseRegion> coarse;
 };
 
 // Every file placed together: entries in Files() order, duplicates marked.

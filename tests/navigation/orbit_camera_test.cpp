@@ -148,6 +148,8 @@ TEST(OrbitCameraTest, TheWorldsHomeSeesTheWholeWorldAndNoMore) {
       {"a tall box", {-16384, -16384, -40000}, {16384, 16384, 90000}, 500, 500},
       {"a wide view", {-262144, -229376, -150}, {262144, 229376, 3400}, 900, 500},
       {"a narrow view", {-262144, -229376, -150}, {262144, 229376, 3400}, 300, 600},
+      {"a long column in a wide view", {-16384, -16384 * 9, 0}, {16384, 16384 * 9, 500}, 900, 500},
+      {"a long row in a narrow view", {-16384 * 9, -16384, 0}, {16384 * 9, 16384, 500}, 300, 600},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -85,6 +85,14 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
   EXPECT_EQ(statusOf("23_19_conv.dat"), "unreadable");
   EXPECT_EQ(statusOf("21_19_conv.dat"), "wrong_signature");
   EXPECT_EQ(statusOf("noisy.dat"), "messages");
+  const auto storedIn = [&](const std::string& name) {
+    const auto at = std::find(files.begin(), files.end(), folder.Path(name)) - files.begin();
+    return catalogue->entries[at].storedBlocks;
+  };
+  EXPECT_EQ(storedIn("21_18_conv.dat"), kBlockCount);
+  EXPECT_GT(storedIn("20_19_conv.dat"), 0);  // the cut file holds its first blocks only
+  EXPECT_LT(storedIn("20_19_conv.dat"), kBlockCount);
+  EXPECT_EQ(storedIn("noisy.dat"), 1);
 
   // Each file arrived once, with the square it claims and coarse meshes when it was read.
   ASSERT_EQ(arrived.size(), files.size());
