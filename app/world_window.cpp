@@ -180,6 +180,16 @@ bool WorldWindow::Loaded() const {
   return loader_ && (catalogued_ || loader_->Files().empty());
 }
 
+std::size_t WorldWindow::FilesRead() const {
+  return loader_ ? loader_->Progress().done : 0;
+}
+
+void WorldWindow::closeEvent(QCloseEvent* event) {
+  if (loader_) loader_->Cancel();
+  poll_->stop();
+  QMainWindow::closeEvent(event);
+}
+
 int WorldWindow::LoadStatus() const {
   bool readable = false;
   bool clean = true;
@@ -284,17 +294,15 @@ void WorldWindow::SetFrame(const WorldFrame& frame) {
 void WorldWindow::ShowFile(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
   WorldSquare square;
-  if (const std::shared_ptr<const CoarseRegion> coarse = files_[file].coarse) {
+  if (CoarseRegion* coarse = files_[file].coarse.get()) {
     if (coarse->heldQuads > 0) {
       lowest_ = std::min(lowest_, static_cast<double>(coarse->lowestZ));
       highest_ = std::max(highest_, static_cast<double>(coarse->highestZ));
     }
-    square.ground = coarse->ground;
-    square.water = coarse->water;
-    square.triangles = 2 * coarse->heldQuads;
     // From now on the meshes live in the view; the pointer line needs only the surface.
-    files_[file].coarse = std::make_shared<const CoarseRegion>(CoarseRegion{
-        {}, {}, coarse->heldQuads, coarse->lowestZ, coarse->highestZ, coarse->surface});
+    square.ground = std::move(coarse->ground);
+    square.water = std::move(coarse->water);
+    square.triangles = 2 * coarse->heldQuads;
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);

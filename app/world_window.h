@@ -42,6 +42,8 @@ class WorldWindow : public QMainWindow {
   void OpenFolder(const std::string& folder);
   // Every file has been read (or the folder could not be listed).
   bool Loaded() const;
+  // Files the loader has read so far.
+  std::size_t FilesRead() const;
   // Exit status of the headless screenshot, once loaded: 0 every file read without messages,
   // 1 some file had messages, was broken or a duplicate, 2 no file readable.
   int LoadStatus() const;
@@ -71,13 +73,15 @@ class WorldWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closing cancels the load under way.
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   struct FileState {
-    std::optional<CatalogueEntry> entry;  // once read, placed as the whole catalogue places it
-    std::shared_ptr<const CoarseRegion> coarse;
+    std::optional<CatalogueEntry> entry;   // once read, placed as the whole catalogue places it
+    std::shared_ptr<CoarseRegion> coarse;  // its meshes moved to the view once shown
     bool shown = false;
   };
   void Poll();

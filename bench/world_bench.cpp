@@ -86,6 +86,16 @@ int main(int argc, char** argv) {
   const std::string out = (std::filesystem::path(BENCH_DIR) / "world-bench.png").string();
   const std::string map = (std::filesystem::path(BENCH_DIR) / "world-bench-map.png").string();
 
+  // Folder to first complete frame, and peak RSS, from outside; first, as a child forked
+  // from this process later would count this process's pages in its own peak.
+  const Timed shot =
+      TimeProgram(runs, {VIEWER_PATH, "--world", world.string(), "--screenshot", out}, {1});
+  const Timed tool = TimeProgram(runs, {GEODATA_MAP_PATH, world.string(), "-o", map}, {1});
+  const Timed region =
+      TimeProgram(runs, {VIEWER_PATH, "--screenshot", out, SAMPLE_REGION_PATH}, {0});
+  std::filesystem::remove(out);
+  std::filesystem::remove(map);
+
   // Frames at home, in this process: the world window's and the region view's.
   QApplication app(argc, argv);
   WorldWindow window;
@@ -106,15 +116,6 @@ int main(int argc, char** argv) {
   BuildTerrain(*scene, *state, true, true);
   const auto [worldFrame, regionFrame] = FrameMilliseconds(
       frames, [&] { window.view->grabFramebuffer(); }, [&] { view.grabFramebuffer(); });
-  // Folder to first complete frame, and peak RSS, from outside.
-  const Timed shot =
-      TimeProgram(runs, {VIEWER_PATH, "--world", world.string(), "--screenshot", out}, {1});
-  const Timed tool = TimeProgram(runs, {GEODATA_MAP_PATH, world.string(), "-o", map}, {1});
-  const Timed region =
-      TimeProgram(runs, {VIEWER_PATH, "--screenshot", out, SAMPLE_REGION_PATH}, {0});
-  std::filesystem::remove(out);
-  std::filesystem::remove(map);
-
   std::printf(
       "world of %s: folder to first complete frame %.3f s, geodata-map %.3f s, "
       "ratio %.2f (goal <= 2: %s), median of %d\n",

@@ -223,6 +223,21 @@ TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
   EXPECT_EQ(window_->LoadStatus(), 0);
 }
 
+TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
+  QTemporaryDir big;
+  const std::vector<std::byte> region = FlatRegion(20, 18).Take();
+  constexpr int kBigFiles = 120;
+  for (int i = 0; i < kBigFiles; ++i)
+    Write(big, QString("%1_18_conv.dat").arg(i + 10), region);
+  window_->OpenFolder(Bytes(big.path()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->FilesRead() > 0; }, 20000));
+  window_->close();
+  const std::size_t read = window_->FilesRead();
+  EXPECT_LT(read, kBigFiles);
+  QTest::qWait(300);
+  EXPECT_EQ(window_->FilesRead(), read);
+}
+
 TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
