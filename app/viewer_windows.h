@@ -39,5 +39,5 @@ class ViewerWindows : public QObject {
   bool watch_;
   DialogMaker makeDialogs_;
   std::unique_ptr<WorldWindow> world_;
-  std::unique_ptr<TForm1> region_;  // first to go: its view may still draw while the world's goes
+  std::unique_ptr<TForm1> region_;
 };
