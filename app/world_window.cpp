@@ -299,7 +299,7 @@ void WorldWindow::ShowFile(std::size_t file) {
       lowest_ = std::min(lowest_, static_cast<double>(coarse->lowestZ));
       highest_ = std::max(highest_, static_cast<double>(coarse->highestZ));
     }
-    // From now on the meshes live in the view; the pointer line needs only the surface.
+    // From now on the meshes live in the view; the pointer line needs only the heights.
     square.ground = std::move(coarse->ground);
     square.water = std::move(coarse->water);
     square.triangles = 2 * coarse->heldQuads;

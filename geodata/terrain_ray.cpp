@@ -17,7 +17,13 @@ constexpr double kBoxMargin = 1;
 // seam between two triangles that share an edge.
 constexpr double kEdgeSlack = 1e-9;
 
-// Narrows [t0, t1] to where from + t * d lies inside the box; false when nothing is left.
+bool Degenerate(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c) {
+  const glm::dvec3 n = glm::cross(b - a, c - a);
+  return n.x == 0 && n.y == 0 && n.z == 0;
+}
+
+}  // namespace
+
 bool ClipToBox(const glm::dvec3& from, const glm::dvec3& d, const glm::dvec3& low,
                const glm::dvec3& high, double& t0, double& t1) {
   for (int axis = 0; axis < 3; ++axis) {
@@ -34,13 +40,6 @@ bool ClipToBox(const glm::dvec3& from, const glm::dvec3& d, const glm::dvec3& lo
   }
   return true;
 }
-
-bool Degenerate(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c) {
-  const glm::dvec3 n = glm::cross(b - a, c - a);
-  return n.x == 0 && n.y == 0 && n.z == 0;
-}
-
-}  // namespace
 
 std::optional<double> SegmentHitsTriangle(const glm::dvec3& from, const glm::dvec3& to,
                                           const glm::dvec3& a, const glm::dvec3& b,

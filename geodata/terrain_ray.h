@@ -69,6 +69,11 @@ class GroundSurface {
   bool anyRegular_ = false;
 };
 
+// Narrows [t0, t1] to where from + t * d lies inside the box from low to high; false when
+// nothing is left.
+bool ClipToBox(const glm::dvec3& from, const glm::dvec3& d, const glm::dvec3& low,
+               const glm::dvec3& high, double& t0, double& t1);
+
 // Where the segment from `from` to `to` meets triangle (a, b, c), edges included (with a
 // margin of 1e-9 of the triangle, so that no line of sight slips between two triangles that
 // share an edge): the fraction of the segment. Nothing when it misses or runs parallel to the

@@ -76,12 +76,12 @@ int HeldQuads(int storedBlocks) {
   return quad;
 }
 
-std::vector<glm::vec3> Corners(const std::vector<TMeshVertex>& vertices) {
-  std::vector<glm::vec3> corners;
-  corners.reserve(vertices.size());
+std::vector<float> Heights(const std::vector<TMeshVertex>& vertices) {
+  std::vector<float> heights;
+  heights.reserve(vertices.size());
   for (const TMeshVertex& v : vertices)
-    corners.push_back(Position(v));
-  return corners;
+    heights.push_back(v.z);
+  return heights;
 }
 
 }  // namespace
@@ -113,8 +113,22 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
     }
   }
   if (held == 0) lowest = highest = 0;
-  GroundSurface surface(Corners(ground), CoarseLattice(), held);
-  return {std::move(ground), std::move(water), held, lowest, highest, std::move(surface)};
+  std::vector<float> heights = Heights(ground);
+  return {std::move(ground), std::move(water), held, lowest, highest, std::move(heights)};
+}
+
+GroundSurface CoarseSurface(const CoarseRegion& region) {
+  const CornerLattice lattice = CoarseLattice();
+  std::vector<glm::vec3> corners(kCoarseVertices);
+  for (int a = 0; a < kCoarseVerticesPerSide; ++a) {
+    for (int b = 0; b < kCoarseVerticesPerSide; ++b) {
+      const int k = VertexIndex(a, b);
+      corners[k] = {static_cast<float>(lattice.firstX + a * lattice.spacing),
+                    static_cast<float>(lattice.firstY - b * lattice.spacing),
+                    region.groundHeights[k]};
+    }
+  }
+  return GroundSurface(corners, lattice, region.heldQuads);
 }
 
 const std::vector<std::uint16_t>& CoarseIndices() {

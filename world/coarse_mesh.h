@@ -45,13 +45,19 @@ struct CoarseRegion {
   // The lowest and highest z of the held quads' vertices, ground and water.
   float lowestZ = 0;
   float highestZ = 0;
-  // The ground as drawn, for casting lines of sight at it (region frame).
-  GroundSurface surface;
+  // The ground vertices' z, kCoarseVertices by the same index: all a line of sight's cast needs
+  // besides heldQuads, since every held quad's corners stand on CoarseLattice(). A world keeps
+  // these rather than a GroundSurface per region (17 KB against some 270 KB).
+  std::vector<float> groundHeights;
 };
 
 // The coarse meshes of a region read into state, of which the read wrote blocks
 // 0 .. storedBlocks-1.
 CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks);
+
+// The ground as drawn, for casting lines of sight at it (region frame). Built when a cast
+// needs it.
+GroundSurface CoarseSurface(const CoarseRegion& region);
 
 // The triangles of all 4096 quads, shared by every region: quad (a, b) (a outer, b inner) as
 // vertices (a, b), (a+1, b), (a+1, b+1) and (a, b), (a+1, b+1), (a, b+1). A region draws the

@@ -23,7 +23,7 @@ struct ArrivedRegion {
   // none); whether another file is drawn there instead is known only once all are in.
   CatalogueEntry entry;
   // The coarse meshes, when the file was read (status Ok or Messages). The receiver owns them:
-  // it may move the vertex arrays out once they are uploaded; casts (the surface) and the
+  // it may move the vertex arrays out once they are uploaded; casts (groundHeights) and the
   // world's box (heldQuads, lowestZ, highestZ) do not use them.
   std::shared_ptr<CoarseRegion> coarse;
 };

@@ -123,9 +123,10 @@ TEST(CoarseMesh, AShortFileDrawsOnlyTheQuadsItHeld) {
   EXPECT_EQ(coarse.lowestZ, 0);
   EXPECT_EQ(coarse.highestZ, 500);
 
+  const GroundSurface surface = CoarseSurface(coarse);
   const auto castDown = [&](int a, int b) {
     const double x = -16384 + 512 * (a + 0.5), y = 16384 - 512 * (b + 0.5);
-    return coarse.surface.Cast({x, y, 10000}, {x, y, -10000});
+    return surface.Cast({x, y, 10000}, {x, y, -10000});
   };
   ASSERT_TRUE(castDown(0, 63));
   EXPECT_EQ(castDown(0, 63)->point.z, 500);
@@ -136,7 +137,7 @@ TEST(CoarseMesh, AShortFileDrawsOnlyTheQuadsItHeld) {
   const ReadRegion empty = ReadBytes(GeodataBytes().Take());
   const CoarseRegion none = BuildCoarseRegion(*empty.state, empty.storedBlocks);
   EXPECT_EQ(none.heldQuads, 0);
-  EXPECT_FALSE(none.surface.Cast({0, 0, 1000}, {0, 0, -1000}));
+  EXPECT_FALSE(CoarseSurface(none).Cast({0, 0, 1000}, {0, 0, -1000}));
 }
 
 TEST(CoarseMesh, IndicesSplitEachQuadAsTheRegionViewsQuadsAreSplit) {
