@@ -22,6 +22,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/decimal_separator.h"
+#include "app/virtual_keys.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/pointer_readout.h"
 #include "scene/world_view.h"
@@ -31,13 +32,6 @@
 namespace {
 
 constexpr int kPollMilliseconds = 30;
-// The region view's orbit input: 2 px per degree of pitch and 80 px per radian of turn with the
-// left button, 40 px per radian with the right, and x 1.1 per 100 units of wheel.
-constexpr float kPixelsPerPitchDegree = 2;
-constexpr float kPixelsPerTurnRadianLeft = 80;
-constexpr float kPixelsPerTurnRadianRight = 40;
-constexpr float kZoomPerStep = 1.1f;
-constexpr int kWheelDeltaPerStep = 100;
 const char kDot[] = " \u00B7 ";
 
 enum Column { kFileColumn, kStatusColumn, kMessageColumn };
@@ -58,10 +52,6 @@ WorldSquare::Mark MarkOf(FileStatus status) {
       return WorldSquare::Mark::Broken;
   }
   return WorldSquare::Mark::None;
-}
-
-float PixelsSince(int last, int now) {
-  return static_cast<float>(static_cast<long long>(last) - now);
 }
 
 }  // namespace
@@ -380,16 +370,9 @@ void WorldWindow::UpdatePointerLine() {
 void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
   const int x = static_cast<int>(std::floor(event->position().x()));
   const int y = static_cast<int>(std::floor(event->position().y()));
-  Camera& camera = view->OrbitCamera();
   if (event->type() == QEvent::MouseButtonDblClick && event->button() == Qt::LeftButton) GoHome();
-  if (event->type() == QEvent::MouseMove) {
-    if (event->buttons() & Qt::LeftButton) {
-      OrbitPitch(camera, PixelsSince(nav_.FLastY, y) / kPixelsPerPitchDegree);
-      TurnAboutVertical(camera, PixelsSince(nav_.FLastX, x) / kPixelsPerTurnRadianLeft);
-    } else if (event->buttons() & Qt::RightButton) {
-      TurnAboutVertical(camera, PixelsSince(nav_.FLastX, x) / kPixelsPerTurnRadianRight);
-    }
-  }
+  if (event->type() == QEvent::MouseMove)
+    DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y);
   nav_.FLastX = x;
   nav_.FLastY = y;
   pointer_ = QPoint(x, y);
@@ -405,9 +388,8 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
         ViewMouseEvent(static_cast<QMouseEvent*>(event));
         break;
       case QEvent::Wheel: {
-        const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / kWheelDeltaPerStep;
-        ScaleTargetDistance(view->OrbitCamera(), std::pow(kZoomPerStep, static_cast<float>(steps)),
-                            bounds_);
+        ZoomOrbitCamera(view->OrbitCamera(), static_cast<QWheelEvent*>(event)->angleDelta().y(),
+                        bounds_);
         UpdatePointerLine();
         return true;
       }
