@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -223,17 +226,18 @@ TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
 }
 
 TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
+  // So many names for one region (hard links cost no space) that the load cannot end before
+  // the window closes, however busy the machine.
   QTemporaryDir big;
-  const std::vector<std::byte> region = FlatRegion(20, 18).Take();
-  constexpr int kBigFiles = 120;
-  for (int i = 0; i < kBigFiles; ++i)
-    Write(big, QString("%1_18_conv.dat").arg(i + 10), region);
-  // Closed at once: reading the files takes far longer than opening the folder.
+  const std::filesystem::path first = Bytes(Write(big, "first.dat", FlatRegion(20, 18).Take()));
+  constexpr std::size_t kLinks = 3000;
+  for (std::size_t k = 0; k < kLinks; ++k)
+    std::filesystem::create_hard_link(first,
+                                      first.parent_path() / ("r" + std::to_string(k) + ".dat"));
   window_->OpenFolder(Bytes(big.path()));
   window_->close();
   const std::size_t read = window_->FilesRead();
-  // On a busy machine (ctest -j2) the workers can read every file before this thread closes.
-  if (read == kBigFiles) GTEST_SKIP() << "the load ended before the window closed";
+  ASSERT_LT(read, kLinks + 1);
   QTest::qWait(300);
   EXPECT_EQ(window_->FilesRead(), read);
 }
