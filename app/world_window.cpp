@@ -230,6 +230,7 @@ void WorldWindow::Poll() {
   progress->setValue(static_cast<int>(done.done));
   if (Loaded()) {
     poll_->stop();
+    if (atHome_) GoHome();
     emit loaded();
   }
 }
@@ -330,6 +331,7 @@ void WorldWindow::GoHome() {
   const glm::dvec3 half(frame_.halfWidth, frame_.halfHeight, 0);
   LookAt(glm::dvec3(-half.x, -half.y, lowest_), glm::dvec3(half.x, half.y, highest_));
   bounds_ = WorldOrbitBounds(glm::length(view->OrbitCamera().Position()));
+  atHome_ = true;
 }
 
 void WorldWindow::FlyTo(int row) {
@@ -339,6 +341,7 @@ void WorldWindow::FlyTo(int row) {
   const glm::dvec3 centre = RegionOffset(frame_, *file.entry->region);
   const glm::dvec3 half(kRegionSize / 2, kRegionSize / 2, 0);
   LookAt(centre - half + glm::dvec3(0, 0, lowest_), centre + half + glm::dvec3(0, 0, highest_));
+  atHome_ = false;
 }
 
 void WorldWindow::UpdatePointerLine() {
@@ -371,8 +374,10 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
   const int x = static_cast<int>(std::floor(event->position().x()));
   const int y = static_cast<int>(std::floor(event->position().y()));
   if (event->type() == QEvent::MouseButtonDblClick && event->button() == Qt::LeftButton) GoHome();
-  if (event->type() == QEvent::MouseMove)
-    DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y);
+  if (event->type() == QEvent::MouseMove &&
+      DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) {
+    atHome_ = false;
+  }
   nav_.FLastX = x;
   nav_.FLastY = y;
   pointer_ = QPoint(x, y);
@@ -390,6 +395,7 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Wheel: {
         ZoomOrbitCamera(view->OrbitCamera(), static_cast<QWheelEvent*>(event)->angleDelta().y(),
                         bounds_);
+        atHome_ = false;
         UpdatePointerLine();
         return true;
       }

@@ -100,6 +100,9 @@ class WorldWindow : public QMainWindow {
   WorldFrame frame_;
   double lowest_ = 0, highest_ = 0;  // heights of the squares shown so far, and 0
   OrbitBounds bounds_;               // of the wheel: 100 units to twice the home distance
+  // The camera has not moved since it went home: a load that ends then goes home again, since
+  // the home distance depends on the heights and squares of the regions read.
+  bool atHome_ = true;
   GridCache grids_;
   QTimer* poll_ = nullptr;
   NavigationState nav_;

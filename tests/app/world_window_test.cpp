@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <glm/ext/matrix_projection.hpp>
 #include <glm/geometric.hpp>
 
@@ -268,6 +269,36 @@ TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
   QTest::mouseDClick(window_->view, Qt::LeftButton, Qt::NoModifier, {250, 250});
   EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(0, 0, 0));
   EXPECT_FLOAT_EQ(glm::length(window_->view->OrbitCamera().Position()), home);
+}
+
+// Home is taken when a folder opens, before any height is known; a load that ends with the
+// camera still there goes home again, and one that ends after the user moved it leaves it.
+TEST_F(WorldWindowTest, ALoadThatEndsGoesHomeAgainUnlessTheCameraMoved) {
+  QTemporaryDir folder;
+  GeodataBytes tall(20, 18);
+  for (int k = 0; k < kBlockCount; ++k)
+    tall.Flat(20000, 0);
+  const std::filesystem::path first = Bytes(Write(folder, "20_18_conv.dat", tall.Take()));
+  Write(folder, "26_18_conv.dat", FlatRegion(26, 18).Take());
+  Camera& camera = window_->view->OrbitCamera();
+
+  OpenAndWait(folder);
+  const glm::vec3 loaded = camera.Position();
+  window_->GoHome();
+  EXPECT_EQ(camera.Position(), loaded);
+
+  // Duplicates of the tall region keep the load going while the wheel turns.
+  for (int k = 0; k < 300; ++k)
+    std::filesystem::create_hard_link(first,
+                                      first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  window_->OpenFolder(Bytes(folder.path()));
+  ASSERT_FALSE(window_->Loaded());
+  QWheelEvent wheel(QPointF(250, 250), window_->view->mapToGlobal(QPointF(250, 250)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window_->view, &wheel);
+  const glm::vec3 moved = camera.Position();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(camera.Position(), moved);
 }
 
 TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
