@@ -25,8 +25,13 @@ void RegionLoader::Cancel() {
 }
 
 std::vector<ArrivedRegion> RegionLoader::TakeArrived() {
-  const std::lock_guard lock(mutex_);
-  return std::exchange(arrived_, {});
+  std::vector<ArrivedRegion> taken;
+  {
+    const std::lock_guard lock(mutex_);
+    taken = std::exchange(arrived_, {});
+  }
+  taken_.notify_all();
+  return taken;
 }
 
 LoadProgress RegionLoader::Progress() const {
@@ -52,7 +57,8 @@ void RegionLoader::Work(std::stop_token stop) {
     }
     PlaceEntries({&region.entry, 1});  // the square it claims, on its own
 
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!taken_.wait(lock, stop, [this] { return arrived_.size() < kMostWaiting; })) return;
     entries_[file] = region.entry;
     arrived_.push_back(std::move(region));
     if (++done_ < files_.size()) continue;

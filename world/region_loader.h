@@ -5,6 +5,7 @@
 // come; once every file is in, the files are placed together and duplicates are known.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ struct LoadProgress {
 
 class RegionLoader {
  public:
+  static constexpr std::size_t kMostWaiting = 32;  // about 13 MB of coarse meshes
+
   // Lists folder (ListGeodataFiles) and starts reading its files on `workers` threads; 0 means
   // one per core.
   explicit RegionLoader(const std::string& folder, unsigned workers = 0);
@@ -54,7 +57,8 @@ class RegionLoader {
   const std::vector<std::string>& Files() const { return files_; }
 
   // The regions that arrived since the last call, in the order they arrived. Each file
-  // arrives exactly once, unless the load is cancelled first.
+  // arrives exactly once, unless the load is cancelled first. Workers wait while
+  // kMostWaiting regions are not yet taken, so memory stays bounded however fast they read.
   std::vector<ArrivedRegion> TakeArrived();
   LoadProgress Progress() const;
   // Once every file has arrived: all of them placed together. Never after a cancel.
@@ -71,6 +75,7 @@ class RegionLoader {
   std::vector<std::string> files_;
   std::atomic<std::size_t> next_{0};
   mutable std::mutex mutex_;
+  std::condition_variable_any taken_;
   std::vector<ArrivedRegion> arrived_;   // not yet taken
   std::vector<CatalogueEntry> entries_;  // every file's, in Files() order
   std::size_t done_ = 0;

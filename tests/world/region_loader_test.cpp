@@ -141,6 +141,24 @@ TEST(RegionLoader, AnEmptyOrMissingFolderIsDoneAtOnce) {
   EXPECT_TRUE(missing.Catalogue());
 }
 
+// A window that does not take what arrived holds the workers back, so the meshes waiting for it
+// stay few however many files the folder has.
+TEST(RegionLoader, WorkersWaitWhileTooManyRegionsAreNotTaken) {
+  const WorldFolder folder("loader-waiting");
+  folder.Write("first.dat", MakeWorldRegion({20, 18}, 1));
+  constexpr std::size_t kFiles = 4 * RegionLoader::kMostWaiting;
+  for (std::size_t k = 1; k < kFiles; ++k)
+    fs::create_hard_link(folder.Path("first.dat"), folder.Path("r" + std::to_string(k) + ".dat"));
+
+  RegionLoader loader(folder.Dir(), 2);
+  while (loader.Progress().done < RegionLoader::kMostWaiting)
+    std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);  // reading the rest takes far less
+  EXPECT_EQ(loader.Progress().done, RegionLoader::kMostWaiting);
+  EXPECT_EQ(WaitForAll(loader).size(), kFiles);
+  EXPECT_EQ(loader.Progress().done, kFiles);
+}
+
 TEST(RegionLoader, CancelStopsTheWorkersBeforeTheFolderIsRead) {
   // Many names for one whole region: hard links cost no space.
   const WorldFolder folder("loader-cancel");
