@@ -9,26 +9,18 @@ constexpr double kViewHeightPerDistance = 1.0 / 0.755906;
 
 }  // namespace
 
-std::vector<std::uint16_t> LatticeTriangles(int n) {
+std::vector<std::uint16_t> LatticeTriangles(int n, int stride) {
   std::vector<std::uint16_t> indices;
   const auto at = [n](int a, int b) { return static_cast<std::uint16_t>(a * n + b); };
-  for (int a = 0; a + 1 < n; ++a) {
-    for (int b = 0; b + 1 < n; ++b) {
+  const int s = stride;
+  for (int a = 0; a + s < n; a += s) {
+    for (int b = 0; b + s < n; b += s) {
       for (const std::uint16_t corner :
-           {at(a, b), at(a + 1, b), at(a + 1, b + 1), at(a, b), at(a + 1, b + 1), at(a, b + 1)})
+           {at(a, b), at(a + s, b), at(a + s, b + s), at(a, b), at(a + s, b + s), at(a, b + s)})
         indices.push_back(corner);
     }
   }
   return indices;
-}
-
-std::vector<TMeshVertex> SubLattice(std::span<const TMeshVertex> vertices, int n, int stride) {
-  std::vector<TMeshVertex> picked;
-  for (int a = 0; a < n; a += stride) {
-    for (int b = 0; b < n; b += stride)
-      picked.push_back(vertices[static_cast<std::size_t>(a * n + b)]);
-  }
-  return picked;
 }
 
 int LatticeStride(double step, double distance, int viewHeight, int n) {

@@ -1,7 +1,8 @@
 #pragma once
 // How coarse the world view draws a square: its vertices stand on a lattice, and a far square
 // is drawn from the vertices of every 2nd, 4th, 8th or 16th lattice line only, so that drawn
-// quads stay about a pixel or two wide and no vertex is shaded that no triangle uses.
+// quads stay about a pixel or two wide. Every level indexes the one lattice, so a square keeps
+// one vertex buffer for all of them.
 // Window-free, so it is tested directly.
 
 #include <cstdint>
@@ -16,14 +17,10 @@ inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};
 // would add triangles, not picture.
 inline constexpr double kMostQuadPixels = 2;
 
-// The triangles of a lattice of n x n vertices (vertex (a, b) at a * n + b): quad (a, b), a
-// outer and b inner, as (a, b), (a+1, b), (a+1, b+1) and (a, b), (a+1, b+1), (a, b+1), as
-// OpenGL splits a quad.
-std::vector<std::uint16_t> LatticeTriangles(int n);
-
-// The vertices of every `stride`-th line of an n x n lattice, as a lattice of their own
-// ((n - 1) / stride + 1 on a side; n - 1 must be a multiple of stride).
-std::vector<TMeshVertex> SubLattice(std::span<const TMeshVertex> vertices, int n, int stride);
+// The triangles over every `stride`-th line of a lattice of n x n vertices (vertex (a, b) at
+// a * n + b; n - 1 a multiple of stride): quad (a, b), a outer and b inner, with s = stride, as
+// (a, b), (a+s, b), (a+s, b+s) and (a, b), (a+s, b+s), (a, b+s), as OpenGL splits a quad.
+std::vector<std::uint16_t> LatticeTriangles(int n, int stride);
 
 // The coarsest of kLatticeStrides (at most n - 1 lattice steps) whose quads, stride x `step`
 // units on a side, show at most kMostQuadPixels wide `distance` units from the camera in a view

@@ -148,9 +148,8 @@ void WorldView::SetLattice(int n, float step) {
   indices_.clear();
   for (const int stride : kLatticeStrides) {
     if ((n - 1) % stride != 0) continue;
-    const int side = (n - 1) / stride + 1;
-    const std::vector<std::uint16_t> level = LatticeTriangles(side);
-    levels_.push_back({stride, side, indices_.size(), static_cast<int>(level.size() / 3)});
+    const std::vector<std::uint16_t> level = LatticeTriangles(n, stride);
+    levels_.push_back({stride, indices_.size(), static_cast<int>(level.size() / 3)});
     indices_.insert(indices_.end(), level.begin(), level.end());
   }
   if (isValid() && error_.isEmpty()) {
@@ -177,27 +176,21 @@ void WorldView::Upload(Shown& shown) {
   shown.levels.clear();
   for (std::size_t l = 0; l < levels_.size() && (l == 0 || whole); ++l) {
     const Level& level = levels_[l];
-    std::vector<TMeshVertex> ground =
-        l == 0 ? square.ground : SubLattice(square.ground, latticeSide_, level.stride);
-    std::vector<TMeshVertex> waterVertices =
-        l == 0 ? square.water : SubLattice(square.water, latticeSide_, level.stride);
     const int triangles = l == 0 ? square.triangles : level.triangles;
-    LevelMeshes meshes;
-    if (!waterVertices.empty()) {
+    WaterRange range{water.size(), 0};
+    if (!square.water.empty()) {
       const std::vector<std::uint16_t> showing = WaterShowing(
           std::span(indices_).subspan(level.firstIndex, 3 * static_cast<std::size_t>(triangles)),
-          ground, waterVertices);
-      meshes.waterFirst = water.size();
-      meshes.waterTriangles = static_cast<int>(showing.size() / 3);
+          square.ground, square.water);
+      range.triangles = static_cast<int>(showing.size() / 3);
       water.insert(water.end(), showing.begin(), showing.end());
     }
-    meshes.ground = UploadVertices(std::move(ground));
-    if (meshes.waterTriangles > 0) meshes.water = UploadVertices(std::move(waterVertices));
-    shown.levels.push_back(meshes);
+    shown.levels.push_back(range);
   }
-  square.ground = {};
-  square.water = {};
+  shown.ground = UploadVertices(std::exchange(square.ground, {}));
+  std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
   if (!water.empty()) {
+    shown.water = UploadVertices(std::move(waterVertices));
     glGenBuffers(1, &shown.waterIndices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -225,10 +218,9 @@ WorldView::Buffer WorldView::UploadVertices(std::vector<TMeshVertex> vertices) {
 }
 
 void WorldView::Release(Shown& shown) {
-  for (LevelMeshes& meshes : shown.levels) {
-    for (const Buffer* buffer : {&meshes.ground, &meshes.water}) {
-      if (buffer->name) glDeleteBuffers(1, &buffer->name);
-    }
+  for (Buffer* buffer : {&shown.ground, &shown.water}) {
+    if (buffer->name) glDeleteBuffers(1, &buffer->name);
+    *buffer = {};
   }
   shown.levels.clear();
   if (shown.waterIndices) glDeleteBuffers(1, &shown.waterIndices);
@@ -307,12 +299,11 @@ void WorldView::paintGL() {
     glPushMatrix();
     glTranslated(shown.square.offset.x, shown.square.offset.y, shown.square.offset.z);
     const std::size_t level = std::min(LevelFor(shown.square), shown.levels.size() - 1);
-    const LevelMeshes& meshes = shown.levels[level];
-    DrawTriangles(meshes.ground, levels_[level].firstIndex,
+    DrawTriangles(shown.ground, levels_[level].firstIndex,
                   level == 0 ? shown.square.triangles : levels_[level].triangles);
-    if (meshes.waterTriangles > 0) {
+    if (const WaterRange& water = shown.levels[level]; water.triangles > 0) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
-      DrawTriangles(meshes.water, meshes.waterFirst, meshes.waterTriangles);
+      DrawTriangles(shown.water, water.first, water.triangles);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     }
     glPopMatrix();

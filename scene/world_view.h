@@ -31,7 +31,7 @@ class WorldView : public QOpenGLWidget {
   DummyCube& Pivot() { return *pivot_; }
 
   // Every square's vertices stand on an n x n lattice (vertex (a, b) at a * n + b), `step` units
-  // apart; a square draws the first WorldSquare::triangles of LatticeTriangles(n), and a far
+  // apart; a square draws the first WorldSquare::triangles of LatticeTriangles(n, 1), and a far
   // one that holds them all draws a coarser lattice (world_lod.h).
   void SetLattice(int n, float step);
   // Shows `square` under `key`, in place of what the key showed before.
@@ -64,23 +64,22 @@ class WorldView : public QOpenGLWidget {
     unsigned name = 0;
     int vertices = 0;
   };
-  // Drawing every `stride`-th lattice line: a lattice `side` vertices on a side.
+  // Drawing every `stride`-th lattice line.
   struct Level {
     int stride = 1;
-    int side = 0;
     std::size_t firstIndex = 0;  // its triangles in indices_
     int triangles = 0;
   };
-  struct LevelMeshes {
-    Buffer ground, water;
-    // The water's triangles that can show, in the square's waterIndices: the rest lie under
-    // the ground.
-    std::size_t waterFirst = 0;
-    int waterTriangles = 0;
+  // The water's triangles at one level that can show, in the square's waterIndices: the rest
+  // lie under the ground.
+  struct WaterRange {
+    std::size_t first = 0;
+    int triangles = 0;
   };
   struct Shown {
-    WorldSquare square;               // its meshes emptied once uploaded
-    std::vector<LevelMeshes> levels;  // as levels_; only the finest for a square held in part
+    WorldSquare square;  // its meshes emptied once uploaded
+    Buffer ground, water;
+    std::vector<WaterRange> levels;  // as levels_; only the finest for a square held in part
     unsigned waterIndices = 0;
     bool uploaded = false;
   };

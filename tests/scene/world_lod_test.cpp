@@ -7,18 +7,18 @@
 namespace {
 
 // The lattice's triangles are the coarse mesh's own list, so a square that holds only part of
-// its quads draws a prefix of it; a coarser level is the same over every stride-th vertex.
-TEST(LatticeTriangles, AreTheCoarseMeshesListAndSubLatticesPickEveryStrideThVertex) {
-  EXPECT_EQ(LatticeTriangles(kCoarseVerticesPerSide), CoarseIndices());
-  std::vector<TMeshVertex> lattice(kCoarseVertices);
-  for (std::size_t v = 0; v < lattice.size(); ++v)
-    lattice[v].x = static_cast<float>(v);
-  const std::vector<TMeshVertex> sixteen = SubLattice(lattice, kCoarseVerticesPerSide, 16);
-  ASSERT_EQ(sixteen.size(), 25u);
-  for (int a = 0; a < 5; ++a) {
-    for (int b = 0; b < 5; ++b)
-      EXPECT_EQ(sixteen[static_cast<std::size_t>(a * 5 + b)].x, 16 * a * 65 + 16 * b);
-  }
+// its quads draws a prefix of it; a coarser level joins every stride-th vertex of the same
+// lattice, split the same way.
+TEST(LatticeTriangles, AreTheCoarseMeshesListAndCoarserLevelsJoinEveryStrideThVertex) {
+  EXPECT_EQ(LatticeTriangles(kCoarseVerticesPerSide, 1), CoarseIndices());
+  const std::vector<std::uint16_t> sixteen = LatticeTriangles(kCoarseVerticesPerSide, 16);
+  ASSERT_EQ(sixteen.size(), 4u * 4u * 6u);
+  const auto at = [](int a, int b) { return static_cast<std::uint16_t>(16 * a * 65 + 16 * b); };
+  // Quad (1, 2) of the 4 x 4 coarse quads, the 7th in order.
+  EXPECT_EQ(
+      std::vector<std::uint16_t>(sixteen.begin() + 6 * 6, sixteen.begin() + 7 * 6),
+      (std::vector<std::uint16_t>{at(1, 2), at(2, 2), at(2, 3), at(1, 2), at(2, 3), at(1, 3)}));
+  EXPECT_EQ(LatticeTriangles(9, 8), (std::vector<std::uint16_t>{0, 72, 80, 0, 80, 8}));
 }
 
 TEST(WaterShowing, KeepsTrianglesWhereTheWaterReachesTheGroundAtSomeCorner) {
@@ -27,7 +27,7 @@ TEST(WaterShowing, KeepsTrianglesWhereTheWaterReachesTheGroundAtSomeCorner) {
     v.z = 100;
   for (TMeshVertex& v : water)
     v.z = 50;
-  const std::vector<std::uint16_t> triangles = LatticeTriangles(2);  // (0, 2, 3), (0, 3, 1)
+  const std::vector<std::uint16_t> triangles = LatticeTriangles(2, 1);  // (0, 2, 3), (0, 3, 1)
   EXPECT_TRUE(WaterShowing(triangles, ground, water).empty());
   water[1].z = 100;  // level with the ground at one corner of the second triangle only
   EXPECT_EQ(WaterShowing(triangles, ground, water), (std::vector<std::uint16_t>{0, 3, 1}));
