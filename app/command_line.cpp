@@ -16,12 +16,17 @@ const char kUsage[] =
     "       vardok-viewer --screenshot OUT.png [--size W,H] [--no-hud]\n"
     "                     [--orbit AZIMUTH,ELEVATION,DISTANCE | --walk X,Y,Z,HEADING,PITCH]\n"
     "                     [FILE]\n"
+    "       vardok-viewer --world DIR [--screenshot OUT.png [--size W,H]]\n"
     "       vardok-viewer -h | --help | --version\n"
     "\n"
     "Shows a Vardok geodata file (xx_yy_conv.dat) as lit 3D terrain in a window.\n"
     "\n"
     "  FILE                  the geodata file to open at start\n"
     "  --watch               read the open file again whenever it changes on disk\n"
+    "  --world DIR           show every region file of DIR in the world window; with\n"
+    "                        --screenshot, write its home frame once all are loaded: exit\n"
+    "                        status 0 all read without messages, 1 some file had messages,\n"
+    "                        was broken or a duplicate, 2 none readable, 3 no picture\n"
     "  --screenshot OUT.png  write the view's first frame to OUT.png instead of opening the\n"
     "                        window; exit status 0 read without messages, 1 read with messages,\n"
     "                        2 FILE could not be read (the picture is then the start-up one),\n"
@@ -157,7 +162,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption walk("walk", {}, "X,Y,Z,HEADING,PITCH");
   const QCommandLineOption noHud("no-hud", {});
   const QCommandLineOption watch("watch", {});
-  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud, watch});
+  const QCommandLineOption world("world", {}, "DIR");
+  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud, watch, world});
   if (!parser.parse(arguments)) return UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) return Only(CommandLine::Action::Help);
   if (parser.isSet(version)) return Only(CommandLine::Action::Version);
@@ -171,6 +177,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return UsageError("--" + Bytes(option->names().front()) + " needs --screenshot");
   }
   line.watch = parser.isSet(watch);
+  if (parser.isSet(world)) {
+    if (parser.values(world).size() > 1) return UsageError("--world given more than once");
+    if (line.file) return UsageError("--world shows a folder, not FILE");
+    for (const QCommandLineOption* option : {&watch, &orbit, &walk, &noHud}) {
+      if (parser.isSet(*option))
+        return UsageError("--" + Bytes(option->names().front()) + " cannot be used with --world");
+    }
+    line.world = Bytes(parser.value(world));
+  }
   if (!parser.isSet(screenshot)) return line;
   if (line.watch) return UsageError("--watch needs the window, not --screenshot");
   for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk}) {

@@ -11,12 +11,13 @@
 struct CommandLine {
   enum class Action { OpenWindow, Screenshot, Help, Version, UsageError };
   Action action = Action::OpenWindow;
-  std::optional<std::string> file;  // FILE
-  bool watch = false;               // --watch: read the open file again when it changes
-  std::string screenshotOut;        // OUT.png of --screenshot
-  ScreenshotView shot;              // --size, --orbit, --walk, --no-hud
-  std::string error;                // UsageError: the line said before the usage
-  bool showUsage = true;            // false when the line itself says what a value must be
+  std::optional<std::string> file;   // FILE
+  std::optional<std::string> world;  // --world DIR: the folder shown in the world window
+  bool watch = false;                // --watch: read the open file again when it changes
+  std::string screenshotOut;         // OUT.png of --screenshot
+  ScreenshotView shot;               // --size, --orbit, --walk, --no-hud
+  std::string error;                 // UsageError: the line said before the usage
+  bool showUsage = true;             // false when the line itself says what a value must be
 };
 
 // Printed by --help on stdout, and after a usage error on stderr.

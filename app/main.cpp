@@ -1,6 +1,7 @@
 // vardok-viewer: the geodata viewer. `vardok-viewer FILE` opens FILE once the window is up, as
 // the Open command would. `vardok-viewer --screenshot OUT.png [options] [FILE]` writes the
-// view's first frame instead of opening the window.
+// view's first frame instead of opening the window. `vardok-viewer --world DIR` opens the world
+// window on DIR instead, and with --screenshot writes its home frame.
 
 #include <malloc.h>
 
@@ -12,6 +13,8 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/screenshot.h"
+#include "app/viewer_windows.h"
+#include "app/world_screenshot.h"
 
 namespace {
 
@@ -55,13 +58,17 @@ int main(int argc, char** argv) {
   // Qt sees only the program name: every argument was ours.
   int qtArgc = std::min(argc, 1);
   QApplication app(qtArgc, argv);
-  if (line.action == CommandLine::Action::Screenshot)
+  if (line.action == CommandLine::Action::Screenshot) {
+    if (line.world) return TakeWorldScreenshot(line.screenshotOut, *line.world, line.shot.size);
     return TakeScreenshot(line.screenshotOut, line.file, line.shot);
+  }
 
-  TForm1 form;
-  Form1 = &form;
-  form.show();
-  if (line.watch) form.WatchOpenedFiles();
-  if (line.file) form.OpenFileLater(*line.file);
+  ViewerWindows windows(line.watch);
+  if (line.world) {
+    windows.ShowWorld(*line.world);
+  } else {
+    TForm1& form = windows.Region();
+    if (line.file) form.OpenFileLater(*line.file);
+  }
   return QApplication::exec();
 }

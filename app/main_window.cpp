@@ -56,20 +56,6 @@ QToolButton* MakeToggle(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
-// The keys and buttons held during a pointer move.
-TShiftState ShiftState(const QMouseEvent& event) {
-  TShiftState shift = 0;
-  const Qt::MouseButtons buttons = event.buttons();
-  const Qt::KeyboardModifiers keys = event.modifiers();
-  if (keys & Qt::ShiftModifier) shift |= ssShift;
-  if (keys & Qt::AltModifier) shift |= ssAlt;
-  if (keys & Qt::ControlModifier) shift |= ssCtrl;
-  if (buttons & Qt::LeftButton) shift |= ssLeft;
-  if (buttons & Qt::RightButton) shift |= ssRight;
-  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-  return shift;
-}
-
 // The view pixel under the pointer.
 QPoint ViewPixel(const QMouseEvent& event) {
   return {static_cast<int>(std::floor(event.position().x())),
@@ -402,6 +388,12 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
   const QString path = event->mimeData()->urls().front().toLocalFile();
   event->acceptProposedAction();
+  const std::string bytes = QFile::encodeName(path).toStdString();
+  if (QFileInfo(path).isDir()) {
+    QMetaObject::invokeMethod(
+        this, [this, bytes] { emit openWorld(bytes); }, Qt::QueuedConnection);
+    return;
+  }
   // The drag source is not kept waiting while a message box is up.
-  OpenFileLater(QFile::encodeName(path).toStdString());
+  OpenFileLater(bytes);
 }

@@ -4,7 +4,7 @@
 // commands Open (Ctrl+O), Exit (Esc) and Swap cameras (F2); and the routing of keys, the wheel
 // and the view's mouse events to the navigation handlers. Besides, a readout label under the
 // help pane names the ground block under the pointer, and with --watch the open file is read
-// again whenever it changes on disk.
+// again whenever it changes on disk. A folder dropped on it opens in the world window.
 
 #include <functional>
 #include <memory>
@@ -71,6 +71,10 @@ class TForm1 : public QMainWindow {
   // of the watched file until a reload without one.
   QLabel* lblReadout = nullptr;
   NavigationState nav;  // FLastX, FLastY
+
+ signals:
+  // A folder was dropped on the window: show it in the world window.
+  void openWorld(const std::string& folder);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

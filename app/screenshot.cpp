@@ -47,26 +47,6 @@ int ReadAndBuild(Scene& scene, const std::string& path) {
   return file.summary.messages == 0 ? 0 : 1;
 }
 
-// Writes the picture to a temporary file next to `path` that replaces `path` only once all of it
-// is written and flushed. Returns the reason when it fails; the temporary file is then removed.
-QString WritePng(const QImage& image, const QString& path) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return "cannot encode the picture as PNG";
-  // Unbuffered: Qt's write buffer drops what a short write at its flush leaves (seen on a file
-  // size limit), so each write goes to the file here and is checked.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-  for (qint64 written = 0; written < png.size();) {
-    const qint64 n = file.write(png.constData() + written, png.size() - written);
-    if (n <= 0) return file.errorString();
-    written += n;
-  }
-  if (!file.commit()) return file.errorString();
-  return {};
-}
-
 }  // namespace
 
 int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile,
@@ -102,4 +82,22 @@ int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& 
     return 3;
   }
   return status;
+}
+
+QString WritePng(const QImage& image, const QString& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return "cannot encode the picture as PNG";
+  // Unbuffered: Qt's write buffer drops what a short write at its flush leaves (seen on a file
+  // size limit), so each write goes to the file here and is checked.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  for (qint64 written = 0; written < png.size();) {
+    const qint64 n = file.write(png.constData() + written, png.size() - written);
+    if (n <= 0) return file.errorString();
+    written += n;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
 }

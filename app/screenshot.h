@@ -6,7 +6,11 @@
 #include <optional>
 #include <string>
 
+#include <QString>
+
 #include "app/view_pose.h"
+
+class QImage;
 
 // What the picture shows besides the file: by default the 500 x 500 view from the orbit
 // camera's home, with the HUD text.
@@ -27,3 +31,8 @@ struct ScreenshotView {
 // full. Needs a QApplication.
 int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile,
                    const ScreenshotView& shot);
+
+// Writes the picture to a temporary file next to `path` that replaces `path` only once all of it
+// is written and flushed. Returns the reason when it fails (empty when written); the temporary
+// file is then removed.
+QString WritePng(const QImage& image, const QString& path);

@@ -38,6 +38,17 @@ std::optional<QString> QtUserDialogs::ChooseFile() {
   return lastFile_;
 }
 
+std::optional<QString> QtUserDialogs::ChooseFolder() {
+  QFileDialog dialog(parent_);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setDirectory(lastWorld_.isEmpty() ? lastFolder_ : lastWorld_);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  lastWorld_ = dialog.selectedFiles().front();
+  return lastWorld_;
+}
+
 void QtUserDialogs::ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) {
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent_);
   box.exec();

@@ -1,6 +1,6 @@
 #pragma once
-// The two modal dialogs the window runs: choosing a file to open and showing a message. Tests
-// put their own implementation in place, so no modal loop blocks them.
+// The modal dialogs the windows run: choosing a file or a folder to open and showing a message.
+// Tests put their own implementation in place, so no modal loop blocks them.
 
 #include <optional>
 
@@ -14,6 +14,8 @@ class UserDialogs {
   virtual ~UserDialogs() = default;
   // The chosen file's full name, or nothing when the user cancelled.
   virtual std::optional<QString> ChooseFile() = 0;
+  // The chosen folder's full name (the world window's Open folder), or nothing.
+  virtual std::optional<QString> ChooseFolder() { return std::nullopt; }
   // A modal box with an OK button; returns when the user has dismissed it.
   virtual void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) = 0;
 };
@@ -26,10 +28,12 @@ class QtUserDialogs : public UserDialogs {
  public:
   explicit QtUserDialogs(QWidget* parent);
   std::optional<QString> ChooseFile() override;
+  std::optional<QString> ChooseFolder() override;
   void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) override;
 
  private:
   QWidget* parent_;
   QString lastFolder_;  // where the last dialog was left
   QString lastFile_;    // full name of the last chosen file; empty before the first
+  QString lastWorld_;   // the last chosen folder; empty before the first
 };

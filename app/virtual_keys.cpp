@@ -1,5 +1,6 @@
 #include "app/virtual_keys.h"
 
+#include <QMouseEvent>
 #include <Qt>
 
 #include "navigation/view_input.h"
@@ -25,4 +26,18 @@ std::uint16_t VirtualKeyCode(int qtKey) {
     default:
       return 0;  // moves nothing; the walker's text is still rewritten
   }
+}
+
+// The keys and buttons held during a pointer move.
+TShiftState ShiftState(const QMouseEvent& event) {
+  TShiftState shift = 0;
+  const Qt::MouseButtons buttons = event.buttons();
+  const Qt::KeyboardModifiers keys = event.modifiers();
+  if (keys & Qt::ShiftModifier) shift |= ssShift;
+  if (keys & Qt::AltModifier) shift |= ssAlt;
+  if (keys & Qt::ControlModifier) shift |= ssCtrl;
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
 }

@@ -13,28 +13,9 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/sample_worlds.h"
 #include "tests/geodata/png_reading.h"
 #include "tools/png_writer.h"
-
-namespace {
-
-// The world's folder, made complete or not at all.
-std::filesystem::path World(const std::string& name, const std::string& xs, const std::string& ys) {
-  std::filesystem::create_directories(BENCH_DIR);
-  const std::filesystem::path dir = std::filesystem::path(BENCH_DIR) / name;
-  if (std::filesystem::exists(dir)) return dir;
-  const std::string fresh = dir.string() + ".new";
-  std::filesystem::remove_all(fresh);
-  if (RunQuietly({MAKE_SAMPLE_GEODATA_PATH, "--world", fresh, "--regions", xs, ys, "--defects"})
-          .status != 0) {
-    std::fprintf(stderr, "make-sample-geodata failed for %s\n", fresh.c_str());
-    std::exit(1);
-  }
-  std::filesystem::rename(fresh, dir);
-  return dir;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool smoke = argc == 2 && std::string_view(argv[1]) == "--smoke";
@@ -43,8 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int columns = smoke ? 3 : 16, rows = smoke ? 3 : 14;  // squares of the world
-  const std::filesystem::path world =
-      smoke ? World("world-smoke", "10..12", "10..12") : World("world", "10..25", "10..23");
+  const std::filesystem::path world = smoke ? SmokeWorld() : LargeWorld();
   const std::string map = (std::filesystem::path(BENCH_DIR) / "map.png").string();
   const int runs = smoke ? 1 : 3;
   std::vector<std::string> files;

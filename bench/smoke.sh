@@ -11,3 +11,4 @@ bin=$1
 "$bin/bench-render" --runs 1
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke
+"$bin/bench-world" --smoke

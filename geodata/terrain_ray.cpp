@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kQuadsPerSide = kTerrainQuadsPerSide;
-constexpr double kHalfRegion = kBlocksPerSide * kBlockSize / 2.0;  // 16384
 // Boxes are widened by this many units before a segment is clipped to them, so that rounding
 // in the clip never drops a hit on a box face: the triangle test has the last word.
 constexpr double kBoxMargin = 1;
@@ -19,25 +17,13 @@ constexpr double kBoxMargin = 1;
 // seam between two triangles that share an edge.
 constexpr double kEdgeSlack = 1e-9;
 
-// Scene x and y of block (i, j)'s corner on the region's lattice.
-double LatticeX(int i) {
-  return i * kBlockSize - kHalfRegion;
-}
-double LatticeY(int j) {
-  return kHalfRegion - j * kBlockSize;
+bool Degenerate(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c) {
+  const glm::dvec3 n = glm::cross(b - a, c - a);
+  return n.x == 0 && n.y == 0 && n.z == 0;
 }
 
-// The grid indexes of quad q's corners a, b, c, d in the mesh builder's order.
-struct QuadCorners {
-  int k[4];
-};
-QuadCorners CornersOf(int quad) {
-  const int i = quad / kQuadsPerSide, j = quad % kQuadsPerSide;
-  const int a = i * kBlocksPerSide + j;
-  return {{a, a + kBlocksPerSide, a + kBlocksPerSide + 1, a + 1}};
-}
+}  // namespace
 
-// Narrows [t0, t1] to where from + t * d lies inside the box; false when nothing is left.
 bool ClipToBox(const glm::dvec3& from, const glm::dvec3& d, const glm::dvec3& low,
                const glm::dvec3& high, double& t0, double& t1) {
   for (int axis = 0; axis < 3; ++axis) {
@@ -54,13 +40,6 @@ bool ClipToBox(const glm::dvec3& from, const glm::dvec3& d, const glm::dvec3& lo
   }
   return true;
 }
-
-bool Degenerate(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c) {
-  const glm::dvec3 n = glm::cross(b - a, c - a);
-  return n.x == 0 && n.y == 0 && n.z == 0;
-}
-
-}  // namespace
 
 std::optional<double> SegmentHitsTriangle(const glm::dvec3& from, const glm::dvec3& to,
                                           const glm::dvec3& a, const glm::dvec3& b,
@@ -92,18 +71,55 @@ struct GroundSurface::Best {
   }
 };
 
-GroundSurface::GroundSurface(const GeodataState& state)
-    : corners_(kBlockCount), regular_(kTerrainQuads) {
-  std::vector<bool> onLattice(kBlockCount);
+// The grid indexes of a quad's corners a, b, c, d in the mesh builder's order.
+struct GroundSurface::QuadCorners {
+  int k[4];
+};
+
+GroundSurface::QuadCorners GroundSurface::CornersOf(int quad) const {
+  const int n = lattice_.cornersPerSide;
+  const int i = quad / quadsPerSide_, j = quad % quadsPerSide_;
+  const int a = i * n + j;
+  return {{a, a + n, a + n + 1, a + 1}};
+}
+
+double GroundSurface::LatticeX(int i) const {
+  return lattice_.firstX + i * lattice_.spacing;
+}
+
+double GroundSurface::LatticeY(int j) const {
+  return lattice_.firstY - j * lattice_.spacing;
+}
+
+namespace {
+
+std::vector<glm::vec3> RegionCorners(const GeodataState& state) {
+  std::vector<glm::vec3> corners(kBlockCount);
   for (int k = 0; k < kBlockCount; ++k) {
     const TMeshVertex v = MakeBlockVertex(state, state.BlockGrid[k], false);
-    corners_[k] = {v.x, v.y, v.z};
-    const int i = k / kBlocksPerSide, j = k % kBlocksPerSide;
-    onLattice[k] = v.x == LatticeX(i) && v.y == LatticeY(j);
+    corners[k] = {v.x, v.y, v.z};
   }
+  return corners;
+}
+
+}  // namespace
+
+GroundSurface::GroundSurface(const GeodataState& state)
+    : GroundSurface(RegionCorners(state), CornerLattice{}, kTerrainQuads) {}
+
+GroundSurface::GroundSurface(std::span<const glm::vec3> corners, const CornerLattice& lattice,
+                             int heldQuads)
+    : lattice_(lattice),
+      quadsPerSide_(lattice.cornersPerSide - 1),
+      corners_(corners.begin(), corners.end()),
+      regular_(quadsPerSide_ * quadsPerSide_) {
+  const int n = lattice.cornersPerSide;
+  std::vector<bool> onLattice(corners_.size());
+  for (int k = 0; k < n * n; ++k)
+    onLattice[k] = corners_[k].x == LatticeX(k / n) && corners_[k].y == LatticeY(k % n);
   lowestZ_ = std::numeric_limits<float>::max();
   highestZ_ = std::numeric_limits<float>::lowest();
-  for (int quad = 0; quad < kTerrainQuads; ++quad) {
+  for (int quad = 0; quad < heldQuads; ++quad) {
     const QuadCorners q = CornersOf(quad);
     regular_[quad] =
         std::all_of(std::begin(q.k), std::end(q.k), [&](int k) { return onLattice[k]; });
@@ -141,17 +157,19 @@ void GroundSurface::TestQuad(int quad, const glm::dvec3& from, const glm::dvec3&
 void GroundSurface::CastOverGrid(const glm::dvec3& from, const glm::dvec3& to, Best& best) const {
   const glm::dvec3 d = to - from;
   double t0 = 0, t1 = 1;
-  const glm::dvec3 low(LatticeX(0) - kBoxMargin, LatticeY(kQuadsPerSide) - kBoxMargin,
+  const glm::dvec3 low(LatticeX(0) - kBoxMargin, LatticeY(quadsPerSide_) - kBoxMargin,
                        lowestZ_ - kBoxMargin);
-  const glm::dvec3 high(LatticeX(kQuadsPerSide) + kBoxMargin, LatticeY(0) + kBoxMargin,
+  const glm::dvec3 high(LatticeX(quadsPerSide_) + kBoxMargin, LatticeY(0) + kBoxMargin,
                         highestZ_ + kBoxMargin);
   if (!ClipToBox(from, d, low, high, t0, t1)) return;
 
   // Cell coordinates: u = i and v = j at a block's corner, growing with the cell indexes.
-  const double u0 = (from.x + kHalfRegion) / kBlockSize, du = d.x / kBlockSize;
-  const double v0 = (kHalfRegion - from.y) / kBlockSize, dv = -d.y / kBlockSize;
-  const auto cell = [](double coordinate) {
-    return std::clamp(static_cast<int>(std::floor(coordinate)), 0, kQuadsPerSide - 1);
+  const double spacing = lattice_.spacing;
+  const double u0 = (from.x - lattice_.firstX) / spacing, du = d.x / spacing;
+  const double v0 = (lattice_.firstY - from.y) / spacing, dv = -d.y / spacing;
+  const int last = quadsPerSide_ - 1;
+  const auto cell = [last](double coordinate) {
+    return std::clamp(static_cast<int>(std::floor(coordinate)), 0, last);
   };
   int i = cell(u0 + t0 * du), j = cell(v0 + t0 * dv);
   const int stepI = du > 0 ? 1 : -1, stepJ = dv > 0 ? 1 : -1;
@@ -162,7 +180,7 @@ void GroundSurface::CastOverGrid(const glm::dvec3& from, const glm::dvec3& to, B
   };
   double nextI = crossing(i, stepI, u0, du), nextJ = crossing(j, stepJ, v0, dv);
   while (true) {
-    if (regular_[i * kQuadsPerSide + j]) TestQuad(i * kQuadsPerSide + j, from, to, best);
+    if (regular_[i * quadsPerSide_ + j]) TestQuad(i * quadsPerSide_ + j, from, to, best);
     const double leave = std::min({nextI, nextJ, t1});
     if (best.t < leave || leave >= t1) return;
     if (nextI <= nextJ) {
@@ -172,7 +190,7 @@ void GroundSurface::CastOverGrid(const glm::dvec3& from, const glm::dvec3& to, B
       j += stepJ;
       nextJ = crossing(j, stepJ, v0, dv);
     }
-    if (i < 0 || i >= kQuadsPerSide || j < 0 || j >= kQuadsPerSide) return;
+    if (i < 0 || i > last || j < 0 || j > last) return;
   }
 }
 

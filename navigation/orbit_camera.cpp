@@ -16,8 +16,8 @@ const glm::vec3 kVertical{0, 0, 1};
 
 }  // namespace
 
-void ResetViewCamera(Camera& camView) {
-  camView.SetPosition({0, 0, kHomeDistance});
+void ResetViewCamera(Camera& camView, float homeDistance) {
+  camView.SetPosition({0, 0, homeDistance});
   camView.SetUp(kVertical);
   OrbitPitch(camView, kHomePitch);
 }
@@ -45,15 +45,41 @@ void TurnAboutVertical(Camera& camView, float radians) {
   camView.SetPosition({p.x * c + p.y * s, p.y * c - p.x * s, p.z});
 }
 
-void ScaleTargetDistance(Camera& camView, float ratio) {
+void ScaleTargetDistance(Camera& camView, float ratio, const OrbitBounds& bounds) {
   const glm::vec3 p = camView.Position();
   const glm::vec3 scaled = ratio * p;
   const float newDistance = glm::length(scaled);
-  if (newDistance < kMinOrbitDistance) {
-    camView.SetPosition(p * (kMinOrbitDistance / glm::length(p)));
-  } else if (newDistance > kMaxOrbitDistance) {
-    camView.SetPosition(p * (kMaxOrbitDistance / glm::length(p)));
+  if (newDistance < bounds.minDistance) {
+    camView.SetPosition(p * (bounds.minDistance / glm::length(p)));
+  } else if (newDistance > bounds.maxDistance) {
+    camView.SetPosition(p * (bounds.maxDistance / glm::length(p)));
   } else {
     camView.SetPosition(scaled);
   }
+}
+
+float WorldHomeDistance(const glm::dvec3& low, const glm::dvec3& high, const Frustum& frustum) {
+  // The home camera's axes: it looks along `forward`, from `-forward * distance`.
+  const double elevation = (90.0 - kHomePitch) * std::numbers::pi / 180;
+  const glm::dvec3 forward(0, std::cos(elevation), -std::sin(elevation));
+  const glm::dvec3 right(1, 0, 0);
+  const glm::dvec3 up = glm::cross(right, forward);
+  // A corner c lies at depth dot(c, forward) + distance, and across and up at dot(c, right)
+  // and dot(c, up) whatever the distance: it is in view once the depth is large enough for
+  // both slopes of the frustum, and for the near plane.
+  const double across = frustum.right / frustum.nearPlane;
+  const double upward = frustum.top / frustum.nearPlane;
+  double distance = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::dvec3 c(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                       corner & 4 ? high.z : low.z);
+    const double depthNeeded = std::max({std::abs(glm::dot(c, right)) / across,
+                                         std::abs(glm::dot(c, up)) / upward, frustum.nearPlane});
+    distance = std::max(distance, depthNeeded - glm::dot(c, forward));
+  }
+  return static_cast<float>(distance);
+}
+
+OrbitBounds WorldOrbitBounds(float homeDistance) {
+  return {kMinOrbitDistance, 2 * homeDistance};
 }

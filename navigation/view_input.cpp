@@ -53,21 +53,30 @@ void GLSceneViewer1DblClick(Scene& scene) {
 }
 
 void FormMouseWheel(Scene& scene, int WheelDelta) {
+  ZoomOrbitCamera(*scene.camView, WheelDelta, OrbitBounds{});
+}
+
+bool DragOrbitCamera(Camera& camera, const NavigationState& nav, TShiftState Shift, int X, int Y) {
+  if (Shift & ssLeft) {
+    OrbitPitch(camera, PixelsSince(nav.FLastY, Y) / kPixelsPerPitchDegree);
+    TurnAboutVertical(camera, PixelsSince(nav.FLastX, X) / kPixelsPerTurnRadianLeft);
+  } else if (Shift & ssRight) {
+    TurnAboutVertical(camera, PixelsSince(nav.FLastX, X) / kPixelsPerTurnRadianRight);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ZoomOrbitCamera(Camera& camera, int WheelDelta, const OrbitBounds& bounds) {
   const int steps = WheelDelta / kWheelDeltaPerStep;
-  ScaleTargetDistance(*scene.camView, static_cast<float>(IntPower(kZoomPerStep, steps)));
+  ScaleTargetDistance(camera, static_cast<float>(IntPower(kZoomPerStep, steps)), bounds);
 }
 
 void RotateViewCamera(const NavigationState& nav, Scene& scene, const FrameTransforms& lastFrame,
                       TShiftState Shift, int X, int Y) {
-  Camera& camView = *scene.camView;
-  if (Shift & ssLeft) {
-    OrbitPitch(camView, PixelsSince(nav.FLastY, Y) / kPixelsPerPitchDegree);
-    TurnAboutVertical(camView, PixelsSince(nav.FLastX, X) / kPixelsPerTurnRadianLeft);
-  } else if (Shift & ssRight) {
-    TurnAboutVertical(camView, PixelsSince(nav.FLastX, X) / kPixelsPerTurnRadianRight);
-  } else if (Shift == 0) {
+  if (!DragOrbitCamera(*scene.camView, nav, Shift, X, Y) && Shift == 0)
     ProbePointer(scene, lastFrame, X, Y);
-  }
 }
 
 void RotatePersonCamera(const NavigationState& nav, Scene& scene, TShiftState Shift, int X, int Y) {

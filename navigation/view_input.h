@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "geodata/geodata_state.h"
+#include "navigation/orbit_camera.h"
 #include "scene/projection.h"
 #include "scene/scene.h"
 
@@ -32,12 +33,19 @@ void GLSceneViewer1MouseMove(NavigationState& nav, Scene& scene, const Camera* s
                              const FrameTransforms& lastFrame, TShiftState Shift, int X, int Y);
 // Left double click: the orbit camera goes home, whichever camera is shown.
 void GLSceneViewer1DblClick(Scene& scene);
-// Zooms the orbit camera by 1.1 per whole 100 units of delta (120 per notch), whichever camera
-// is shown; positive moves it away.
+// Zooms the orbit camera (ZoomOrbitCamera within the region's bounds), whichever camera is
+// shown.
 void FormMouseWheel(Scene& scene, int WheelDelta);
 
-// Orbit camera: left drag pitches 1 degree per 2 px and turns 1 radian per 80 px (whatever
-// else is held); right drag turns 1 radian per 40 px; a move with nothing held probes.
+// An orbit camera dragged from the last recorded position to (X, Y): with the left button held
+// (whatever else is) it pitches 1 degree per 2 px and turns 1 radian per 80 px; otherwise with
+// the right button it turns 1 radian per 40 px. False, and nothing moved, when neither is held.
+bool DragOrbitCamera(Camera& camera, const NavigationState& nav, TShiftState Shift, int X, int Y);
+// Multiplies an orbit camera's distance by 1.1 per whole 100 units of wheel delta (120 per
+// notch), held within bounds; positive moves it away.
+void ZoomOrbitCamera(Camera& camera, int WheelDelta, const OrbitBounds& bounds);
+
+// Orbit camera: DragOrbitCamera; a move with nothing held probes.
 void RotateViewCamera(const NavigationState& nav, Scene& scene, const FrameTransforms& lastFrame,
                       TShiftState Shift, int X, int Y);
 // Walker: left drag yaws, then tilts, 1 degree per 10 px; the scene follows the pointer.

@@ -18,37 +18,15 @@
 #include <glm/matrix.hpp>
 
 #include "geodata/mesh_builder.h"
+#include "scene/drawn_vertex.h"
 #include "scene/sphere_facets.h"
 
 namespace {
 
 constexpr float kSilver = 0.752941f;
-constexpr GLfloat kSceneAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kBlack[] = {0, 0, 0, 1};
 constexpr GLfloat kGreyAmbient[] = {0.2f, 0.2f, 0.2f, 1};
 constexpr GLfloat kGreyDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
-
-// What a mesh vertex buffer holds per vertex: 24 bytes instead of the mesh's 48. Colours are
-// normalised 16-bit (steps of 1/65535, far below one step of the 8-bit picture) and normals
-// normalised 16-bit (renormalised by GL_NORMALIZE); positions stay exact. The vertex alpha is
-// left out: the picture never shows it (no blending, and alpha is masked off the framebuffer).
-struct DrawnVertex {
-  float x, y, z;
-  std::int16_t nx, ny, nz;
-  std::uint16_t r, g, b;
-};
-static_assert(sizeof(DrawnVertex) == 24);
-
-DrawnVertex Pack(const TMeshVertex& v) {
-  const auto unit = [](float c) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 65535));
-  };
-  const auto signedUnit = [](float n) {
-    return static_cast<std::int16_t>(std::lround(std::clamp(n, -1.0f, 1.0f) * 32767));
-  };
-  return {v.x,       v.y,       v.z,      signedUnit(v.nx), signedUnit(v.ny), signedUnit(v.nz),
-          unit(v.r), unit(v.g), unit(v.b)};
-}
 
 // llvmpipe bins a whole draw before it rasterises; drawing a mesh in batches with a flush after
 // each bounds that memory (about 40 MB less for a terrain mesh) and costs no time. Each batch

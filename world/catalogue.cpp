@@ -1,8 +1,10 @@
 #include "world/catalogue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -22,11 +24,38 @@ class FirstMessage final : public ReaderEvents {
   std::string text;
 };
 
+// A file's bytes until a stop is requested; then a read that fails with ECANCELED.
+class StoppableSource final : public ChunkSource {
+ public:
+  StoppableSource(ChunkSource& source, std::stop_token stop)
+      : source_(source), stop_(std::move(stop)) {}
+  std::int64_t Read(std::span<std::byte> buffer) override {
+    return stop_.stop_requested() ? -ECANCELED : source_.Read(buffer);
+  }
+  std::uint64_t ExpectedSize() const override { return source_.ExpectedSize(); }
+
+ private:
+  ChunkSource& source_;
+  std::stop_token stop_;
+};
+
 // The region numbers a header carries, recovered from the origin the reader computed from them.
 RegionNumbers HeaderRegion(const GeodataState& state) {
   constexpr float kRegionSize = kBlocksPerSide * kBlockSize;
   return {static_cast<int>(state.OriginX / kRegionSize) + 20,
           static_cast<int>(state.OriginY / kRegionSize) + 18};
+}
+
+// ReadGeodataFile, reading through a StoppableSource.
+FileRead ReadStoppably(const std::string& path, GeodataState& state, ReaderEvents& events,
+                       std::stop_token stop) {
+  FileChunkSource file(path);
+  if (!file.OpenError().empty()) return {file.OpenError(), {}};
+  StoppableSource source(file, std::move(stop));
+  FileRead read{{}, ReadGeodata(source, path, state, events)};
+  if (read.summary.readError != 0)
+    read.error = CannotOpenText(path, std::strerror(read.summary.readError));
+  return read;
 }
 
 }  // namespace
@@ -81,10 +110,12 @@ std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_
   return paths;
 }
 
-CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state) {
+CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state,
+                                std::stop_token stop) {
   FirstMessage events;
-  const FileRead read = ReadGeodataFile(path, state, events);
+  const FileRead read = ReadStoppably(path, state, events, std::move(stop));
   CatalogueEntry entry;
+  entry.storedBlocks = read.summary.storedBlocks;
   entry.path = path;
   if (read.summary.signatureOk) entry.headerRegion = HeaderRegion(state);
   entry.messages = read.summary.messages + (read.error.empty() ? 0 : 1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,6 +45,8 @@ struct CatalogueEntry {
   // and the text of the first.
   std::uint64_t messages = 0;
   std::string firstMessage;
+  // Blocks 0 .. storedBlocks-1 of the reader's grid were written by this file.
+  int storedBlocks = 0;
   // Set by PlaceEntries: the square the file sits at; none when it is only listed.
   std::optional<RegionNumbers> region;
 };
@@ -54,8 +57,10 @@ struct CatalogueEntry {
 std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_code& error);
 
 // Reads path with the viewer's reader into state (the caller's, one per thread: 1.3 MB) and
-// fills in everything but the placement.
-CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state);
+// fills in everything but the placement. A stop request ends the reading at the next chunk
+// of at most 1 MB, as a failed read would; the entry then says so and is of no further use.
+CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state,
+                                std::stop_token stop = {});
 
 // Files that claim one square: all their paths in byte order, the last of them is drawn.
 struct Duplicates {

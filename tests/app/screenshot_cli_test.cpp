@@ -325,6 +325,20 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
        2,
        "",
        "vardok-viewer: --watch needs the window, not --screenshot\nusage:"},
+      {{"--world", "w", "a.dat"}, 2, "", "vardok-viewer: --world shows a folder, not FILE\nusage:"},
+      {{"--world", "w", "--world", "v"}, 2, "", "vardok-viewer: --world given more than once\n"},
+      {{"--world", "w", "--watch"},
+       2,
+       "",
+       "vardok-viewer: --watch cannot be used with --world\nusage:"},
+      {{"--world", "w", "--screenshot", "a.png", "--orbit", "0,30,30000"},
+       2,
+       "",
+       "vardok-viewer: --orbit cannot be used with --world\nusage:"},
+      {{"--world", "w", "--screenshot", "a.txt"},
+       2,
+       "",
+       "vardok-viewer: OUT.png must end in .png: a.txt\nusage:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -521,3 +535,78 @@ TEST_F(ScreenshotCli, WithoutADisplayItSaysSoAndWritesNothing) {
 }
 
 }  // namespace
+
+// --world DIR --screenshot: exit status 0 when every file is clean, 1 when one had messages,
+// was broken or a duplicate, 2 when none was readable; the picture is written each time, and
+// stderr names each file that is not ok.
+TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
+  const std::vector<std::byte> clean = GeodataBytes(20, 18).Flat(100, 0).Flat(120, 0).Take();
+  const std::vector<std::byte> other = GeodataBytes(21, 18).Flat(100, 0).Take();
+  const std::vector<std::byte> unknownId = GeodataBytes(21, 18).Flat(5, 0).Word(0x0201).Take();
+  std::vector<std::byte> badSignature = other;
+  badSignature[2] = std::byte{0x81};
+  struct File {
+    const char* name;
+    std::vector<std::byte> bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    int status;
+    QString stderrText;  // after the folder's name
+  };
+  const Case cases[] = {
+      {"clean", {{"20_18_conv.dat", clean}, {"21_18_conv.dat", other}}, 0, ""},
+      {"messages",
+       {{"20_18_conv.dat", clean}, {"21_18_conv.dat", unknownId}},
+       1,
+       "/21_18_conv.dat: messages: Unknown id ... 0201 adr:0000001A\n"},
+      {"broken",
+       {{"20_18_conv.dat", clean}, {"21_18_conv.dat", badSignature}},
+       1,
+       "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n"},
+      {"duplicate",
+       {{"20_18_conv.dat", clean}, {"copy.dat", clean}},
+       1,
+       "/20_18_conv.dat: duplicate\n"},
+      {"nothing readable",
+       {{"21_18_conv.dat", badSignature}},
+       2,
+       "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n"},
+      {"empty", {}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir world;
+    for (const File& file : c.files)
+      Write(world.filePath(file.name), file.bytes);
+    const QString out = Path("world.png");
+    QFile::remove(out);
+    const ViewerRun run = RunViewer({"--world", world.path(), "--screenshot", out});
+    EXPECT_EQ(run.status, c.status) << run.stderrText.toStdString();
+    if (!c.stderrText.isEmpty()) {
+      EXPECT_TRUE(run.stderrText.contains(world.path() + c.stderrText))
+          << run.stderrText.toStdString();
+    }
+    EXPECT_EQ(QImage(out).size(), QSize(500, 500));
+  }
+
+  const ViewerRun missing =
+      RunViewer({"--world", Path("no such folder"), "--screenshot", Path("missing.png")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.stderrText.contains("Cannot list the folder: No such file or directory"))
+      << missing.stderrText.toStdString();
+}
+
+TEST_F(ScreenshotCli, WorldPictureNotWrittenIsExitStatus3) {
+  QTemporaryDir world;
+  Write(world.filePath("20_18_conv.dat"), GeodataBytes(20, 18).Flat(100, 0).Take());
+  RunOptions limited;
+  limited.fileSizeLimit = 100;
+  const QString out = Path("world.png");
+  const ViewerRun run = RunViewer({"--world", world.path(), "--screenshot", out}, limited);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(run.stderrText.endsWith("Cannot write " + out + ": File too large\n"))
+      << run.stderrText.toStdString();
+  EXPECT_FALSE(QFile::exists(out));
+}

@@ -1,11 +1,14 @@
 #include "navigation/orbit_camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
 #include "navigation/view_input.h"
+#include "scene/projection.h"
 #include "tests/navigation/started_scene.h"
 
 namespace {
@@ -102,6 +105,84 @@ TEST(OrbitCameraTest, ZoomInAndOutAgainReturnsWithinTheBounds) {
       FormMouseWheel(*scene, -delta);
     EXPECT_NEAR(Distance(scene->camView->Position()), 30000, 0.1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the box's corners land in the view of a camera at home at `distance`: the largest
+// of |x| and |y| in normalised device coordinates (inside the view up to 1), and the nearest
+// depth in front of the camera.
+struct CornerSpread {
+  double ndc = 0;
+  double nearestDepth = 0;
+};
+CornerSpread SpreadOfCorners(const glm::dvec3& low, const glm::dvec3& high, float distance,
+                             int width, int height) {
+  std::unique_ptr<Scene> scene = MakeStartedScene();  // the camera looks at the origin
+  ResetViewCamera(*scene->camView, distance);
+  const FrameTransforms frame = ComputeFrameTransforms(*scene->camView, width, height);
+  CornerSpread spread{0, std::numeric_limits<double>::infinity()};
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::dvec4 c(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                       corner & 4 ? high.z : low.z, 1);
+    const glm::dvec4 eye = frame.modelView * c;
+    const glm::dvec4 clip = frame.projection * eye;
+    spread.ndc = std::max({spread.ndc, std::abs(clip.x / clip.w), std::abs(clip.y / clip.w)});
+    spread.nearestDepth = std::min(spread.nearestDepth, -eye.z);
+  }
+  return spread;
+}
+
+TEST(OrbitCameraTest, TheWorldsHomeSeesTheWholeWorldAndNoMore) {
+  const struct {
+    const char* name;
+    glm::dvec3 low, high;
+    int width, height;
+  } cases[] = {
+      {"16 x 14 regions", {-262144, -229376, -150}, {262144, 229376, 3400}, 500, 500},
+      {"one region", {-16384, -16384, 0}, {16384, 16384, 2000}, 500, 500},
+      {"a long row", {-16384 * 9, -16384, 0}, {16384 * 9, 16384, 500}, 500, 500},
+      {"a long column", {-16384, -16384 * 9, 0}, {16384, 16384 * 9, 500}, 500, 500},
+      {"a tall box", {-16384, -16384, -40000}, {16384, 16384, 90000}, 500, 500},
+      {"a wide view", {-262144, -229376, -150}, {262144, 229376, 3400}, 900, 500},
+      {"a narrow view", {-262144, -229376, -150}, {262144, 229376, 3400}, 300, 600},
+      {"a long column in a wide view", {-16384, -16384 * 9, 0}, {16384, 16384 * 9, 500}, 900, 500},
+      {"a long row in a narrow view", {-16384 * 9, -16384, 0}, {16384 * 9, 16384, 500}, 300, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera camera("camView");
+    const Frustum frustum = CameraFrustum(camera, c.width, c.height);
+    const float home = WorldHomeDistance(c.low, c.high, frustum);
+    const CornerSpread atHome = SpreadOfCorners(c.low, c.high, home, c.width, c.height);
+    EXPECT_LE(atHome.ndc, 1 + 1e-5);
+    EXPECT_GE(atHome.nearestDepth, frustum.nearPlane);
+    // The least such distance: a little nearer, a corner leaves the view.
+    EXPECT_GT(SpreadOfCorners(c.low, c.high, home * 0.98f, c.width, c.height).ndc, 1);
+
+    const OrbitBounds bounds = WorldOrbitBounds(home);
+    EXPECT_EQ(bounds.minDistance, 100);
+    EXPECT_EQ(bounds.maxDistance, 2 * home);
+  }
+}
+
+TEST(OrbitCameraTest, ZoomIsHeldWithinTheBoundsGiven) {
+  Camera camera("camView");
+  const float home = 600000;
+  ResetViewCamera(camera, home);
+  EXPECT_NEAR(PolarAngle(camera.Position()), kPi / 3, 1e-5);
+  EXPECT_NEAR(Azimuth(camera.Position()), -kPi / 2, 1e-5);
+  EXPECT_NEAR(Distance(camera.Position()), home, 0.1);
+  const OrbitBounds bounds = WorldOrbitBounds(home);
+  ScaleTargetDistance(camera, 1.5f, bounds);
+  EXPECT_NEAR(Distance(camera.Position()), 900000, 0.5);
+  ScaleTargetDistance(camera, 1.5f, bounds);
+  EXPECT_NEAR(Distance(camera.Position()), 1200000, 0.5);
+  ScaleTargetDistance(camera, 1e-6f, bounds);
+  EXPECT_NEAR(Distance(camera.Position()), 100, 1e-3);
+  EXPECT_NEAR(Azimuth(camera.Position()), -kPi / 2, 1e-4);
 }
 
 }  // namespace

@@ -1,0 +1,439 @@
+#include "app/world_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
+#include <glm/geometric.hpp>
+
+#include "app/decimal_separator.h"
+#include "app/virtual_keys.h"
+#include "navigation/orbit_camera.h"
+#include "navigation/pointer_readout.h"
+#include "scene/world_view.h"
+#include "tools/world_map.h"
+#include "world/world_ray.h"
+
+namespace {
+
+constexpr int kPollMilliseconds = 30;
+const char kDot[] = " \u00B7 ";
+
+enum Column { kFileColumn, kStatusColumn, kMessageColumn };
+
+QString FileName(const std::string& path) {
+  return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+}
+
+WorldSquare::Mark MarkOf(FileStatus status) {
+  switch (status) {
+    case FileStatus::Ok:
+    case FileStatus::Duplicate:
+      return WorldSquare::Mark::None;
+    case FileStatus::Messages:
+      return WorldSquare::Mark::Messages;
+    case FileStatus::WrongSignature:
+    case FileStatus::Unreadable:
+      return WorldSquare::Mark::Broken;
+  }
+  return WorldSquare::Mark::None;
+}
+
+}  // namespace
+
+WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::move(dialogs)) {
+  if (!dialogs_) dialogs_ = std::make_unique<QtUserDialogs>(this);
+  setObjectName("WorldWindow");
+  setWindowTitle("Vardok world");
+  setAcceptDrops(true);
+
+  acOpenFolder = new QAction("Open folder", this);
+  acOpenFolder->setObjectName("acOpenFolder");
+  acOpenFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  acClose = new QAction("Close", this);
+  acClose->setObjectName("acClose");
+  acClose->setShortcut(Qt::Key_Escape);
+  addActions({acOpenFolder, acClose});
+  connect(acOpenFolder, &QAction::triggered, this, [this] {
+    if (const std::optional<QString> folder = dialogs_->ChooseFolder())
+      OpenFolder(QFile::encodeName(*folder).toStdString());
+  });
+  connect(acClose, &QAction::triggered, this, &QWidget::close);
+  QToolBar* tools = addToolBar("World");
+  tools->setMovable(false);
+  tools->setFloatable(false);
+  tools->addAction(acOpenFolder);
+
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  auto* columns = new QHBoxLayout(client);
+  auto* left = new QVBoxLayout;
+  columns->addLayout(left);
+  view = new WorldView(client);
+  view->setObjectName("worldView");
+  view->setMouseTracking(true);
+  view->installEventFilter(this);
+  view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
+  connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
+    dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
+  });
+  left->addWidget(view);
+  lblPointer = new QLabel(client);
+  lblPointer->setObjectName("lblPointer");
+  lblPointer->setFixedWidth(WorldView::kSize);
+  lblPointer->setMinimumHeight(2 * lblPointer->fontMetrics().height());
+  lblPointer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblPointer->setWordWrap(true);
+  left->addWidget(lblPointer);
+  left->addStretch();
+
+  auto* right = new QVBoxLayout;
+  columns->addLayout(right, 1);
+  lblFolder = new QLabel(client);
+  lblFolder->setObjectName("lblFolder");
+  right->addWidget(lblFolder);
+  progress = new QProgressBar(client);
+  progress->setObjectName("progress");
+  progress->setFormat("%v / %m files");
+  progress->setRange(0, 1);
+  right->addWidget(progress);
+  panel = new QTableWidget(0, 3, client);
+  panel->setObjectName("panel");
+  panel->setHorizontalHeaderLabels({"file", "status", "first message"});
+  panel->setSelectionBehavior(QAbstractItemView::SelectRows);
+  panel->setSelectionMode(QAbstractItemView::SingleSelection);
+  panel->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  panel->verticalHeader()->hide();
+  panel->horizontalHeader()->setStretchLastSection(true);
+  panel->setMinimumWidth(420);
+  panel->installEventFilter(this);
+  connect(panel, &QTableWidget::cellClicked, this, [this](int row, int) { FlyTo(row); });
+  right->addWidget(panel);
+
+  poll_ = new QTimer(this);
+  poll_->setInterval(kPollMilliseconds);
+  connect(poll_, &QTimer::timeout, this, &WorldWindow::Poll);
+  GoHome();
+}
+
+// The loader goes first: it cancels and waits for its workers.
+WorldWindow::~WorldWindow() = default;
+
+void WorldWindow::OpenFolder(const std::string& folder) {
+  loader_.reset();
+  poll_->stop();
+  view->Clear();
+  files_.clear();
+  catalogued_ = false;
+  lowest_ = highest_ = 0;
+  lblPointer->clear();
+
+  loader_ = std::make_unique<RegionLoader>(folder);
+  const std::vector<std::string>& paths = loader_->Files();
+  files_.resize(paths.size());
+  const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
+  setWindowTitle("Vardok world - " + name);
+  lblFolder->setText(loader_->ListError()
+                         ? QString("Cannot list %1: %2")
+                               .arg(name, QString::fromLocal8Bit(loader_->ListError().message()))
+                         : name);
+  panel->setRowCount(static_cast<int>(paths.size()));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    panel->setItem(static_cast<int>(i), kFileColumn, new QTableWidgetItem(FileName(paths[i])));
+    panel->setItem(static_cast<int>(i), kStatusColumn, new QTableWidgetItem("reading"));
+    panel->setItem(static_cast<int>(i), kMessageColumn, new QTableWidgetItem());
+  }
+  progress->setRange(0, std::max<int>(1, static_cast<int>(paths.size())));
+  progress->setValue(0);
+  Place();
+  GoHome();
+  poll_->start();
+  Poll();
+}
+
+bool WorldWindow::Loaded() const {
+  return loader_ && (catalogued_ || loader_->Files().empty());
+}
+
+std::size_t WorldWindow::FilesRead() const {
+  return loader_ ? loader_->Progress().done : 0;
+}
+
+void WorldWindow::closeEvent(QCloseEvent* event) {
+  if (loader_) loader_->Cancel();
+  poll_->stop();
+  QMainWindow::closeEvent(event);
+}
+
+int WorldWindow::LoadStatus() const {
+  bool readable = false;
+  bool clean = true;
+  for (const FileState& file : files_) {
+    if (!file.entry) continue;
+    const FileStatus status = file.entry->status;
+    readable = readable || status == FileStatus::Ok || status == FileStatus::Messages;
+    clean = clean && status == FileStatus::Ok;
+  }
+  if (!readable) return 2;
+  return clean ? 0 : 1;
+}
+
+std::vector<std::string> WorldWindow::Report() const {
+  std::vector<std::string> lines;
+  if (!loader_) return lines;
+  if (loader_->ListError())
+    lines.push_back("Cannot list the folder: " + loader_->ListError().message());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i].entry || files_[i].entry->status == FileStatus::Ok) continue;
+    std::string line =
+        loader_->Files()[i] + ": " + std::string(StatusName(files_[i].entry->status));
+    if (!files_[i].entry->firstMessage.empty()) line += ": " + files_[i].entry->firstMessage;
+    lines.push_back(std::move(line));
+  }
+  if (const std::optional<WorldCatalogue> catalogue = loader_->Catalogue()) {
+    for (const Duplicates& duplicates : catalogue->duplicates)
+      lines.push_back(DuplicatesWarning(duplicates));
+  }
+  return lines;
+}
+
+void WorldWindow::Poll() {
+  if (!loader_) return;
+  std::vector<ArrivedRegion> arrived = loader_->TakeArrived();
+  for (ArrivedRegion& region : arrived) {
+    FileState& file = files_[region.file];
+    file.entry = std::move(region.entry);
+    file.coarse = std::move(region.coarse);
+  }
+  if (std::optional<WorldCatalogue> catalogue = loader_->Catalogue()) {
+    for (std::size_t i = 0; i < files_.size(); ++i)
+      files_[i].entry = catalogue->entries[i];
+    catalogued_ = true;
+  }
+  if (!arrived.empty() || catalogued_) Place();
+  const LoadProgress done = loader_->Progress();
+  progress->setValue(static_cast<int>(done.done));
+  if (Loaded()) {
+    poll_->stop();
+    if (atHome_) GoHome();
+    emit loaded();
+  }
+}
+
+// Places the files read so far together, as the whole catalogue will place them, so that a
+// duplicate is hidden as soon as the file drawn in its place is in. Files not read yet claim
+// the square their name gives, so that the frame holds them from the start.
+void WorldWindow::Place() {
+  std::vector<CatalogueEntry> entries;
+  std::vector<std::size_t> fileOf;
+  std::vector<RegionNumbers> squares;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (files_[i].entry) {
+      entries.push_back(*files_[i].entry);
+      fileOf.push_back(i);
+    } else if (const auto named =
+                   ParseRegionFileName(FileName(loader_->Files()[i]).toStdString())) {
+      squares.push_back(*named);
+    }
+  }
+  if (!catalogued_) PlaceEntries(entries);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].region) squares.push_back(*entries[k].region);
+  }
+  const WorldFrame frame = FrameAround(squares);
+  if (frame.centerX != frame_.centerX || frame.centerY != frame_.centerY ||
+      frame.halfWidth != frame_.halfWidth || frame.halfHeight != frame_.halfHeight) {
+    SetFrame(frame);
+  }
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::size_t i = fileOf[k];
+    const CatalogueEntry& placed = entries[k];
+    const bool drawn = placed.region && placed.status != FileStatus::Duplicate;
+    const bool changed = !files_[i].shown || files_[i].entry->status != placed.status;
+    files_[i].entry->region = placed.region;
+    files_[i].entry->status = placed.status;
+    if (drawn && changed) ShowFile(i);
+    if (!drawn && files_[i].shown) view->RemoveSquare(static_cast<int>(i));
+    files_[i].shown = drawn;
+    UpdatePanelRow(i);
+  }
+}
+
+void WorldWindow::SetFrame(const WorldFrame& frame) {
+  frame_ = frame;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (files_[i].shown)
+      view->MoveSquare(static_cast<int>(i), RegionOffset(frame_, *files_[i].entry->region));
+  }
+}
+
+void WorldWindow::ShowFile(std::size_t file) {
+  const CatalogueEntry& entry = *files_[file].entry;
+  WorldSquare square;
+  if (CoarseRegion* coarse = files_[file].coarse.get()) {
+    if (coarse->heldQuads > 0) {
+      lowest_ = std::min(lowest_, static_cast<double>(coarse->lowestZ));
+      highest_ = std::max(highest_, static_cast<double>(coarse->highestZ));
+    }
+    // From now on the meshes live in the view; the pointer line needs only the heights.
+    square.ground = std::move(coarse->ground);
+    square.water = std::move(coarse->water);
+    square.triangles = 2 * coarse->heldQuads;
+  }
+  square.offset = RegionOffset(frame_, *entry.region);
+  square.halfSide = static_cast<float>(kRegionSize / 2);
+  square.mark = MarkOf(entry.status);
+  square.label = RegionLabel(*entry.region);
+  view->ShowSquare(static_cast<int>(file), std::move(square));
+}
+
+void WorldWindow::UpdatePanelRow(std::size_t file) {
+  const CatalogueEntry& entry = *files_[file].entry;
+  const int row = static_cast<int>(file);
+  panel->item(row, kStatusColumn)->setText(QString::fromUtf8(StatusName(entry.status)));
+  panel->item(row, kMessageColumn)->setText(QString::fromStdString(entry.firstMessage));
+}
+
+int WorldWindow::PanelRow(const std::string& path) const {
+  if (!loader_) return -1;
+  const std::vector<std::string>& paths = loader_->Files();
+  const auto found = std::find(paths.begin(), paths.end(), path);
+  return found == paths.end() ? -1 : static_cast<int>(found - paths.begin());
+}
+
+// The camera at home looking at the box's centre, from as far as the whole box needs.
+void WorldWindow::LookAt(const glm::dvec3& low, const glm::dvec3& high) {
+  const glm::dvec3 centre = (low + high) / 2.0;
+  view->Pivot().SetPosition(glm::vec3(centre.x, centre.y, 0));
+  const Frustum shape = CameraFrustum(view->OrbitCamera(), view->width(), view->height());
+  const glm::dvec3 offset(centre.x, centre.y, 0);
+  ResetViewCamera(view->OrbitCamera(),
+                  std::max(WorldHomeDistance(low - offset, high - offset, shape), kHomeDistance));
+  UpdatePointerLine();
+}
+
+void WorldWindow::GoHome() {
+  const glm::dvec3 half(frame_.halfWidth, frame_.halfHeight, 0);
+  LookAt(glm::dvec3(-half.x, -half.y, lowest_), glm::dvec3(half.x, half.y, highest_));
+  bounds_ = WorldOrbitBounds(glm::length(view->OrbitCamera().Position()));
+  atHome_ = true;
+}
+
+void WorldWindow::FlyTo(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) return;
+  const FileState& file = files_[static_cast<std::size_t>(row)];
+  if (!file.entry || !file.entry->region) return;
+  const glm::dvec3 centre = RegionOffset(frame_, *file.entry->region);
+  const glm::dvec3 half(kRegionSize / 2, kRegionSize / 2, 0);
+  LookAt(centre - half + glm::dvec3(0, 0, lowest_), centre + half + glm::dvec3(0, 0, highest_));
+  atHome_ = false;
+}
+
+void WorldWindow::UpdatePointerLine() {
+  QString text;
+  if (pointer_) {
+    std::vector<ShownRegion> shown;
+    std::vector<std::size_t> fileOf;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (!files_[i].shown || !files_[i].coarse) continue;
+      shown.push_back({*files_[i].entry->region, files_[i].coarse});
+      fileOf.push_back(i);
+    }
+    const FrameTransforms next = view->NextFrame();
+    const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
+    if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {
+      const std::size_t file = fileOf[hit->shown];
+      const std::shared_ptr<const CachedGrid> grid = grids_.Grid(loader_->Files()[file]);
+      if (hit->block < grid->storedBlocks) {
+        std::string line = BlockReadout(grid->state, hit->block, SystemDecimalSeparator());
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        text =
+            QString::fromStdString("region " + RegionLabel(shown[hit->shown].region) + kDot + line);
+      }
+    }
+  }
+  if (lblPointer->text() != text) lblPointer->setText(text);
+}
+
+void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
+  const int x = static_cast<int>(std::floor(event->position().x()));
+  const int y = static_cast<int>(std::floor(event->position().y()));
+  if (event->type() == QEvent::MouseButtonDblClick && event->button() == Qt::LeftButton) GoHome();
+  if (event->type() == QEvent::MouseMove &&
+      DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) {
+    atHome_ = false;
+  }
+  nav_.FLastX = x;
+  nav_.FLastY = y;
+  pointer_ = QPoint(x, y);
+  UpdatePointerLine();
+}
+
+bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        ViewMouseEvent(static_cast<QMouseEvent*>(event));
+        break;
+      case QEvent::Wheel: {
+        ZoomOrbitCamera(view->OrbitCamera(), static_cast<QWheelEvent*>(event)->angleDelta().y(),
+                        bounds_);
+        atHome_ = false;
+        UpdatePointerLine();
+        return true;
+      }
+      case QEvent::Leave:
+        pointer_.reset();
+        UpdatePointerLine();
+        break;
+      default:
+        break;
+    }
+  } else if (watched == panel && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && panel->currentRow() >= 0) {
+      emit openRegionFile(loader_->Files()[static_cast<std::size_t>(panel->currentRow())]);
+      return true;
+    }
+  }
+  return false;
+}
+
+void WorldWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void WorldWindow::dropEvent(QDropEvent* event) {
+  const std::string path =
+      QFile::encodeName(event->mimeData()->urls().front().toLocalFile()).toStdString();
+  event->acceptProposedAction();
+  // Not while the drag source waits for the drop to end.
+  QMetaObject::invokeMethod(
+      this,
+      [this, path] {
+        if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).isDir()) {
+          OpenFolder(path);
+        } else {
+          emit openRegionFile(path);
+        }
+      },
+      Qt::QueuedConnection);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The world window: every region file of a folder at once, drawn coarse in a WorldView, loaded
+// in the background (a RegionLoader polled by a timer, so the window never waits for a read).
+// A side panel lists every file with its status and first message: a click flies the camera to
+// the file's square, Enter opens the file in the region window. A progress bar counts the files
+// read; the line under the view names the block under the pointer. Open folder (Ctrl+O) shows
+// another folder, Esc closes the window; a folder dropped on it is shown, a file dropped on it
+// goes to the region window.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "app/user_dialogs.h"
+#include "navigation/orbit_camera.h"
+#include "navigation/view_input.h"
+#include "world/grid_cache.h"
+#include "world/region_loader.h"
+#include "world/world_frame.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTableWidget;
+class QTimer;
+class WorldView;
+
+class WorldWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `dialogs` null: the real folder dialog and message boxes.
+  explicit WorldWindow(std::unique_ptr<UserDialogs> dialogs = nullptr);
+  ~WorldWindow() override;
+
+  // Cancels the load under way, empties the view and the panel, and starts loading `folder`
+  // (bytes, as the command line gives them).
+  void OpenFolder(const std::string& folder);
+  // Every file has been read (or the folder could not be listed).
+  bool Loaded() const;
+  // Files the loader has read so far.
+  std::size_t FilesRead() const;
+  // Exit status of the headless screenshot, once loaded: 0 every file read without messages,
+  // 1 some file had messages, was broken or a duplicate, 2 no file readable.
+  int LoadStatus() const;
+  // What is wrong with the folder, once loaded: why it could not be listed, each file that is
+  // not ok ("PATH: STATUS: first message") and each square claimed by several files.
+  std::vector<std::string> Report() const;
+  // The orbit camera back home: the whole world in view from 30 degrees above the horizon.
+  void GoHome();
+  // The row of the panel's file `path`, -1 when it is not listed.
+  int PanelRow(const std::string& path) const;
+  // Points the camera at the square of the file in panel row `row`.
+  void FlyTo(int row);
+
+  WorldView* view = nullptr;
+  QTableWidget* panel = nullptr;
+  QProgressBar* progress = nullptr;
+  QLabel* lblPointer = nullptr;  // the block under the pointer
+  QLabel* lblFolder = nullptr;
+  QAction* acOpenFolder = nullptr;
+  QAction* acClose = nullptr;
+
+ signals:
+  // Every file of the folder has been read.
+  void loaded();
+  // Enter on a panel row, or a file dropped on the window: open it in the region window.
+  void openRegionFile(const std::string& path);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closing cancels the load under way.
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  struct FileState {
+    std::optional<CatalogueEntry> entry;   // once read, placed as the whole catalogue places it
+    std::shared_ptr<CoarseRegion> coarse;  // its meshes moved to the view once shown
+    bool shown = false;
+  };
+  void Poll();
+  void Place();
+  void ShowFile(std::size_t file);
+  void UpdatePanelRow(std::size_t file);
+  void UpdatePointerLine();
+  void ViewMouseEvent(QMouseEvent* event);
+  void SetFrame(const WorldFrame& frame);
+  void LookAt(const glm::dvec3& low, const glm::dvec3& high);
+
+  std::unique_ptr<UserDialogs> dialogs_;
+  std::unique_ptr<RegionLoader> loader_;
+  std::vector<FileState> files_;
+  bool catalogued_ = false;  // the whole catalogue is placed
+  WorldFrame frame_;
+  double lowest_ = 0, highest_ = 0;  // heights of the squares shown so far, and 0
+  OrbitBounds bounds_;               // of the wheel: 100 units to twice the home distance
+  // The camera has not moved since it went home: a load that ends then goes home again, since
+  // the home distance depends on the heights and squares of the regions read.
+  bool atHome_ = true;
+  GridCache grids_;
+  QTimer* poll_ = nullptr;
+  NavigationState nav_;
+  std::optional<QPoint> pointer_;  // over the view, in its pixels
+};

@@ -1,0 +1,36 @@
+#pragma once
+// How coarse the world view draws a square: its vertices stand on a lattice, and a far square
+// is drawn from the vertices of every 2nd, 4th, 8th or 16th lattice line only, so that drawn
+// quads stay about a pixel or two wide. Every level indexes the one lattice, so a square keeps
+// one vertex buffer for all of them.
+// Window-free, so it is tested directly.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geodata/mesh_vertex.h"
+
+// Lattice steps per drawn quad side, finest first.
+inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};
+// The coarsest stride whose quads show at most this many pixels wide is drawn: finer quads
+// would add triangles, not picture.
+inline constexpr double kMostQuadPixels = 2;
+
+// The triangles over every `stride`-th line of a lattice of n x n vertices (vertex (a, b) at
+// a * n + b; n - 1 a multiple of stride): quad (a, b), a outer and b inner, with s = stride, as
+// (a, b), (a+s, b), (a+s, b+s) and (a, b), (a+s, b+s), (a, b+s), as OpenGL splits a quad.
+std::vector<std::uint16_t> LatticeTriangles(int n, int stride);
+
+// The coarsest of kLatticeStrides (at most n - 1 lattice steps) whose quads, stride x `step`
+// units on a side, show at most kMostQuadPixels wide `distance` units from the camera in a view
+// `viewHeight` pixels high with the region view's field of view; 1 when single steps show wider.
+int LatticeStride(double step, double distance, int viewHeight, int n);
+
+// Of `triangles` (three vertex indices each), those where the water stands at or above the
+// ground at some corner. Water and ground are planar over each triangle, so a triangle whose
+// water lies below the ground at all three corners lies below it everywhere: depth testing
+// would hide all of it.
+std::vector<std::uint16_t> WaterShowing(std::span<const std::uint16_t> triangles,
+                                        std::span<const TMeshVertex> ground,
+                                        std::span<const TMeshVertex> water);

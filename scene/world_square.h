@@ -1,0 +1,28 @@
+#pragma once
+// One square of the world as the world view draws it: its ground and water as indexed triangles
+// over the view's shared index list, placed in the world by an offset.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "geodata/mesh_vertex.h"
+
+struct WorldSquare {
+  enum class Mark : std::uint8_t {
+    None,      // a grey border
+    Messages,  // read with messages: a red border
+    Broken,    // nothing to draw from: a red square
+  };
+  // Vertices with normals, in the square's own frame; the first `triangles` triangles of the
+  // view's index list are drawn of each.
+  std::vector<TMeshVertex> ground;
+  std::vector<TMeshVertex> water;
+  int triangles = 0;
+  glm::dvec3 offset{0.0};  // added to every point of the square's own frame
+  float halfSide = 0;      // the square spans -halfSide..halfSide in x and y of its own frame
+  Mark mark = Mark::None;
+  std::string label;  // "xx_yy", shown where it is readable
+};

@@ -1,0 +1,403 @@
+// Buffer objects (OpenGL 1.5) and glUseProgram are called directly; libGL exports them.
+#define GL_GLEXT_PROTOTYPES
+
+#include "scene/world_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+#include <GL/gl.h>
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "scene/drawn_vertex.h"
+#include "scene/world_labels.h"
+#include "scene/world_lod.h"
+#include "scene/world_projection.h"
+
+namespace {
+
+constexpr float kSilver = 0.752941f;
+constexpr GLfloat kBlack[] = {0, 0, 0, 1};
+constexpr GLfloat kStraightDown[] = {0, 0, 1, 0};  // a directional light shining along -z
+constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
+constexpr GLfloat kRed[] = {0.9f, 0, 0};
+constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
+
+// The square's corners at height 0 in the world frame, counter-clockwise from above.
+std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
+  const double h = s.halfSide;
+  return {s.offset + glm::dvec3(-h, -h, 0), s.offset + glm::dvec3(h, -h, 0),
+          s.offset + glm::dvec3(h, h, 0), s.offset + glm::dvec3(-h, h, 0)};
+}
+
+}  // namespace
+
+WorldView::WorldView(QWidget* parent)
+    : QOpenGLWidget(parent), cameraRoot_(std::make_unique<SceneObject>("world cameras")) {
+  // Nothing is written to disk: no shader caches (as the region view).
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+  QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(24);
+  setFormat(format);
+  setFixedSize(kSize, kSize);
+  pivot_ = &cameraRoot_->AddChild(std::make_unique<DummyCube>("pivot"));
+  camera_ = &pivot_->AddChild(std::make_unique<Camera>("camWorld"));
+  camera_->Target = pivot_;
+  camera_->SetPose({0, 1, 0}, {0, 0, 1});
+  cameraRoot_->SetRedrawRequest([this] { update(); });
+}
+
+WorldView::~WorldView() {
+  cameraRoot_->SetRedrawRequest({});
+  if (isValid()) {
+    disconnect(context(), nullptr, this, nullptr);
+    makeCurrent();
+    ReleaseGl();
+    doneCurrent();
+  }
+}
+
+void WorldView::Fail(const QString& message) {
+  if (!error_.isEmpty()) return;
+  error_ = message;
+  emit renderingFailed(message);
+}
+
+void WorldView::showEvent(QShowEvent* event) {
+  QOpenGLWidget::showEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (!isValid()) Fail("Failed to create RenderingContext.");
+  });
+}
+
+void WorldView::initializeGL() {
+  if (context()->format().version() < qMakePair(1, 1)) {
+    Fail("Need at least OpenGL version 1.1");
+    return;
+  }
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    makeCurrent();
+    ReleaseGl();
+    doneCurrent();
+  });
+}
+
+void WorldView::ShowSquare(int key, WorldSquare square) {
+  if (const auto old = squares_.find(key); old != squares_.end()) RemoveSquare(key);
+  Shown& shown = squares_[key];
+  shown.square = std::move(square);
+  // Uploaded now, so that its arrays are gone before the next square arrives.
+  if (isValid() && error_.isEmpty()) {
+    makeCurrent();
+    Upload(shown);
+    doneCurrent();
+  }
+  update();
+}
+
+void WorldView::MoveSquare(int key, const glm::dvec3& offset) {
+  const auto found = squares_.find(key);
+  if (found == squares_.end()) return;
+  found->second.square.offset = offset;
+  update();
+}
+
+void WorldView::RemoveSquare(int key) {
+  const auto found = squares_.find(key);
+  if (found == squares_.end()) return;
+  if (isValid() && found->second.uploaded) {
+    makeCurrent();
+    Release(found->second);
+    doneCurrent();
+  }
+  squares_.erase(found);
+  update();
+}
+
+void WorldView::Clear() {
+  if (isValid()) {
+    makeCurrent();
+    for (auto& [key, shown] : squares_)
+      Release(shown);
+    doneCurrent();
+  }
+  squares_.clear();
+  update();
+}
+
+FrameTransforms WorldView::NextFrame() const {
+  return ComputeWorldFrameTransforms(*camera_, width(), height());
+}
+
+void WorldView::SetLattice(int n, float step) {
+  latticeSide_ = n;
+  latticeStep_ = step;
+  levels_.clear();
+  indices_.clear();
+  for (const int stride : kLatticeStrides) {
+    if ((n - 1) % stride != 0) continue;
+    const std::vector<std::uint16_t> level = LatticeTriangles(n, stride);
+    levels_.push_back({stride, indices_.size(), static_cast<int>(level.size() / 3)});
+    indices_.insert(indices_.end(), level.begin(), level.end());
+  }
+  if (isValid() && error_.isEmpty()) {
+    makeCurrent();
+    UploadIndices();
+    doneCurrent();
+  }
+  update();
+}
+
+void WorldView::UploadIndices() {
+  if (!indexBuffer_) glGenBuffers(1, &indexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint16_t)), indices_.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void WorldView::Upload(Shown& shown) {
+  WorldSquare& square = shown.square;
+  const bool whole = !levels_.empty() && square.triangles >= levels_.front().triangles;
+  std::vector<std::uint16_t> water;
+  shown.levels.clear();
+  for (std::size_t l = 0; l < levels_.size() && (l == 0 || whole); ++l) {
+    const Level& level = levels_[l];
+    const int triangles = l == 0 ? square.triangles : level.triangles;
+    WaterRange range{water.size(), 0};
+    if (!square.water.empty()) {
+      const std::vector<std::uint16_t> showing = WaterShowing(
+          std::span(indices_).subspan(level.firstIndex, 3 * static_cast<std::size_t>(triangles)),
+          square.ground, square.water);
+      range.triangles = static_cast<int>(showing.size() / 3);
+      water.insert(water.end(), showing.begin(), showing.end());
+    }
+    shown.levels.push_back(range);
+  }
+  shown.ground = UploadVertices(std::exchange(square.ground, {}));
+  std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
+  if (!water.empty()) {
+    shown.water = UploadVertices(std::move(waterVertices));
+    glGenBuffers(1, &shown.waterIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(water.size() * sizeof(std::uint16_t)), water.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  shown.uploaded = true;
+}
+
+WorldView::Buffer WorldView::UploadVertices(std::vector<TMeshVertex> vertices) {
+  Buffer buffer;
+  buffer.vertices = static_cast<int>(vertices.size());
+  if (vertices.empty()) return buffer;
+  std::vector<DrawnVertex> packed;
+  packed.reserve(vertices.size());
+  for (const TMeshVertex& vertex : vertices)
+    packed.push_back(Pack(vertex));
+  glGenBuffers(1, &buffer.name);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(DrawnVertex)),
+               packed.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return buffer;
+}
+
+void WorldView::Release(Shown& shown) {
+  for (Buffer* buffer : {&shown.ground, &shown.water}) {
+    if (buffer->name) glDeleteBuffers(1, &buffer->name);
+    *buffer = {};
+  }
+  shown.levels.clear();
+  if (shown.waterIndices) glDeleteBuffers(1, &shown.waterIndices);
+  shown.waterIndices = 0;
+  shown.uploaded = false;
+}
+
+void WorldView::ReleaseGl() {
+  for (auto& [key, shown] : squares_)
+    Release(shown);
+  if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+  indexBuffer_ = 0;
+}
+
+void WorldView::paintGL() {
+  if (!error_.isEmpty()) return;
+  ++frames_;
+  if (!indexBuffer_ && !indices_.empty()) UploadIndices();
+  for (auto& [key, shown] : squares_) {
+    if (!shown.uploaded) Upload(shown);
+  }
+  const qreal ratio = devicePixelRatioF();
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(width() * ratio)),
+             static_cast<GLsizei>(std::lround(height() * ratio)));
+  // The labels' painter leaves a program and buffers of its own bound.
+  glUseProgram(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_FOG);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+
+  glClearColor(kSilver, kSilver, kSilver, 1);
+  glClearDepth(1);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);  // the picture stays opaque
+
+  frame_ = NextFrame();
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(glm::value_ptr(frame_.projection));
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(glm::value_ptr(frame_.modelView));
+
+  // The region view's light (no ambient of its own, white diffuse) moved far above the world.
+  const LightSource light("light");
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kSceneAmbient);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  glLightfv(GL_LIGHT0, GL_POSITION, kStraightDown);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, glm::value_ptr(light.Ambient));
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, glm::value_ptr(light.Diffuse));
+  glLightfv(GL_LIGHT0, GL_SPECULAR, glm::value_ptr(light.Specular));
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  for (const auto& [key, shown] : squares_) {
+    if (shown.levels.empty()) continue;
+    glPushMatrix();
+    glTranslated(shown.square.offset.x, shown.square.offset.y, shown.square.offset.z);
+    const std::size_t level = std::min(LevelFor(shown.square), shown.levels.size() - 1);
+    DrawTriangles(shown.ground, levels_[level].firstIndex,
+                  level == 0 ? shown.square.triangles : levels_[level].triangles);
+    if (const WaterRange& water = shown.levels[level]; water.triangles > 0) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
+      DrawTriangles(shown.water, water.first, water.triangles);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    }
+    glPopMatrix();
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_LIGHTING);
+
+  DrawMarks();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  DrawLabels();
+}
+
+// A square that holds every quad is drawn at the stride its nearest point needs; one that
+// holds part of them (a short file) at the finest.
+std::size_t WorldView::LevelFor(const WorldSquare& square) const {
+  if (levels_.empty() || square.triangles < levels_.front().triangles) return 0;
+  const double nearest = glm::length(frame_.cameraPosition - square.offset) -
+                         std::sqrt(2.0) * static_cast<double>(square.halfSide);
+  const int stride = LatticeStride(latticeStep_, std::max(nearest, 1.0), height(), latticeSide_);
+  for (std::size_t level = 0; level < levels_.size(); ++level) {
+    if (levels_[level].stride == stride) return level;
+  }
+  return 0;
+}
+
+void WorldView::DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const {
+  if (buffer.vertices == 0 || triangles == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+  glVertexPointer(3, GL_FLOAT, sizeof(DrawnVertex),
+                  reinterpret_cast<const void*>(offsetof(DrawnVertex, x)));
+  glNormalPointer(GL_SHORT, sizeof(DrawnVertex),
+                  reinterpret_cast<const void*>(offsetof(DrawnVertex, nx)));
+  glColorPointer(3, GL_UNSIGNED_SHORT, sizeof(DrawnVertex),
+                 reinterpret_cast<const void*>(offsetof(DrawnVertex, r)));
+  glDrawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(firstIndex * sizeof(std::uint16_t)));
+}
+
+// Broken files as red squares at height 0 (behind what stands higher), then every border over
+// everything as thin lines: red for a file read with messages, grey otherwise.
+void WorldView::DrawMarks() const {
+  glColor3fv(kRed);
+  glBegin(GL_QUADS);
+  for (const auto& [key, shown] : squares_) {
+    const WorldSquare& s = shown.square;
+    if (s.mark != WorldSquare::Mark::Broken) continue;
+    for (const glm::dvec3& corner : Corners(s))
+      glVertex3dv(glm::value_ptr(corner));
+  }
+  glEnd();
+  glDisable(GL_DEPTH_TEST);
+  glLineWidth(1);
+  for (const bool red : {false, true}) {
+    glColor3fv(red ? kRed : kBorderGrey);
+    glBegin(GL_LINES);
+    for (const auto& [key, shown] : squares_) {
+      const WorldSquare& s = shown.square;
+      if ((s.mark == WorldSquare::Mark::Messages) != red) continue;
+      const std::array<glm::dvec3, 4> corners = Corners(s);
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        glVertex3dv(glm::value_ptr(corners[k]));
+        glVertex3dv(glm::value_ptr(corners[(k + 1) % corners.size()]));
+      }
+    }
+    glEnd();
+  }
+  glEnable(GL_DEPTH_TEST);
+}
+
+void WorldView::DrawLabels() {
+  QPainter painter(this);
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  for (const auto& [key, shown] : squares_) {
+    const WorldSquare& s = shown.square;
+    if (s.label.empty()) continue;
+    const QString text = QString::fromStdString(s.label);
+    QRect box = metrics.boundingRect(text).adjusted(-2, -1, 2, 1);
+    const std::optional<glm::dvec2> at =
+        LabelPlace(frame_, s.offset.x - s.halfSide, s.offset.y - s.halfSide,
+                   s.offset.x + s.halfSide, s.offset.y + s.halfSide, 0, box.width() + kLabelMargin);
+    if (!at) continue;
+    box.moveCenter(QPoint(static_cast<int>(at->x), static_cast<int>(at->y)));
+    painter.fillRect(box, QColor(24, 24, 24));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+  }
+}

@@ -1,0 +1,393 @@
+// The world window driven as a user drives it: loading a folder in the background, the picture
+// it draws, the side panel, the camera, the line under the pointer, and its commands.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+#include <glm/ext/matrix_projection.hpp>
+#include <glm/geometric.hpp>
+
+#include "app/main_window.h"
+#include "app/viewer_windows.h"
+#include "app/world_window.h"
+#include "scene/world_view.h"
+#include "tests/app/fake_dialogs.h"
+#include "tests/geodata/geodata_bytes.h"
+#include "world/world_frame.h"
+
+namespace {
+
+constexpr int kHeight = 1000;
+
+// A whole region of flat blocks at kHeight; block (i, j)'s water level is -j, below the ground.
+GeodataBytes FlatRegion(int x, int y) {
+  GeodataBytes bytes(x, y);
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j < kBlocksPerSide; ++j)
+      bytes.Flat(kHeight, -j);
+  }
+  return bytes;
+}
+
+QString Write(const QTemporaryDir& folder, const QString& name,
+              const std::vector<std::byte>& data) {
+  QFile file(folder.filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+  return file.fileName();
+}
+std::string Bytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+class FolderDialogs : public FakeDialogs {
+ public:
+  std::optional<QString> ChooseFolder() override {
+    if (folders.empty()) return std::nullopt;
+    const QString folder = folders.front();
+    folders.pop_front();
+    return folder;
+  }
+  std::deque<QString> folders;
+};
+
+class WorldWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dialogs = std::make_unique<FolderDialogs>();
+    dialogs_ = dialogs.get();
+    window_ = std::make_unique<WorldWindow>(std::move(dialogs));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void OpenAndWait(const QTemporaryDir& folder) {
+    window_->OpenFolder(Bytes(folder.path()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  }
+
+  QStringList Column(int column) const {
+    QStringList texts;
+    for (int row = 0; row < window_->panel->rowCount(); ++row)
+      texts << window_->panel->item(row, column)->text();
+    return texts;
+  }
+
+  // The view pixel (x right, y down) where the next frame draws the scene point.
+  QPoint Pixel(const glm::dvec3& point) const {
+    const FrameTransforms frame = window_->view->NextFrame();
+    const glm::dvec3 at =
+        glm::project(point, frame.modelView, frame.projection, glm::dvec4(frame.viewport));
+    return {static_cast<int>(at.x), frame.viewport[3] - 1 - static_cast<int>(at.y)};
+  }
+
+  // The scene point of world x, y at height z in the window's frame, for squares x0..x1, y0..y1.
+  static glm::dvec3 Scene(const WorldFrame& frame, double worldX, double worldY, double z) {
+    return ToScene(frame, worldX, worldY, z);
+  }
+
+  FolderDialogs* dialogs_ = nullptr;
+  std::unique_ptr<WorldWindow> window_;
+};
+
+void ExpectColour(const QImage& image, QPoint at, QColor expected, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(image.rect().contains(at)) << at.x() << ", " << at.y();
+  const QColor got = image.pixelColor(at);
+  EXPECT_NEAR(got.red(), expected.red(), 3);
+  EXPECT_NEAR(got.green(), expected.green(), 3);
+  EXPECT_NEAR(got.blue(), expected.blue(), 3);
+  if (::testing::Test::HasFailure()) image.save(QString("world_window_%1.png").arg(what));
+}
+
+// Flat ground in the light from straight above: the land green x (0.2 + 1).
+const QColor kLitGreen(56, 95, 56);
+const QColor kSilver(192, 192, 192);
+const QColor kRed(230, 0, 0);
+
+}  // namespace
+
+// Squares 20..21 by 18..19: two regions, a file with a wrong signature at 21_18 (placed by its
+// name) and no file for 20_19.
+TEST_F(WorldWindowTest, DrawsEachSquareByWhatItsFileHolds) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "21_19_conv.dat", FlatRegion(21, 19).Take());
+  std::vector<std::byte> broken = FlatRegion(21, 18).Take();
+  broken[2] = std::byte{0x81};
+  Write(folder, "21_18_conv.dat", broken);
+  OpenAndWait(folder);
+
+  EXPECT_EQ(Column(0), QStringList({"20_18_conv.dat", "21_18_conv.dat", "21_19_conv.dat"}));
+  EXPECT_EQ(Column(1), QStringList({"ok", "wrong_signature", "ok"}));
+  EXPECT_EQ(window_->progress->value(), 3);
+  EXPECT_EQ(window_->progress->maximum(), 3);
+  EXPECT_EQ(window_->view->Squares(), 3);
+  EXPECT_EQ(window_->LoadStatus(), 1);
+
+  const RegionNumbers squares[] = {{20, 18}, {21, 19}};
+  const WorldFrame frame = FrameAround(squares);
+  // A quarter of a square in from each centre, clear of the labels there.
+  const auto inside = [&](RegionNumbers region, double z) {
+    return Scene(frame, RegionCenterX(region) + 8192, RegionCenterY(region) + 8192, z);
+  };
+  const QImage image = window_->view->grabFramebuffer();
+  ExpectColour(image, Pixel(inside({20, 18}, kHeight)), kLitGreen, "region");
+  ExpectColour(image, Pixel(inside({21, 19}, kHeight)), kLitGreen, "other_region");
+  ExpectColour(image, Pixel(inside({21, 18}, 0)), kRed, "broken");
+  ExpectColour(image, Pixel(inside({20, 19}, 0)), kSilver, "missing");
+}
+
+// The generated sample world, 18..23 by 16..20: no files for 19_17 and 22_19, a wrong
+// signature at 20_16, an unknown id in 18_18, and a second file for 18_16.
+TEST_F(WorldWindowTest, TheSampleWorldShowsHolesBrokenFilesAndTerrain) {
+  window_->OpenFolder(VARDOK_SAMPLE_WORLD);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
+  EXPECT_EQ(window_->LoadStatus(), 1);
+  const auto status = [this](const char* name) {
+    return window_->panel->item(window_->PanelRow(VARDOK_SAMPLE_WORLD "/" + std::string(name)), 1)
+        ->text();
+  };
+  EXPECT_EQ(status("18_16_conv.dat"), "duplicate");
+  EXPECT_EQ(status("dup_18_16_conv.dat"), "ok");
+  EXPECT_EQ(status("18_18_conv.dat"), "messages");
+  EXPECT_EQ(status("20_16_conv.dat"), "wrong_signature");
+  EXPECT_EQ(status("21_18_conv.dat"), "ok");
+
+  window_->GoHome();
+  const RegionNumbers corners[] = {{18, 16}, {23, 20}};
+  const WorldFrame frame = FrameAround(corners);
+  // A quarter of a square east of its centre: clear of its label, and of the terrain of the
+  // squares in front, which stands far lower than a quarter of a square.
+  const auto east = [&](RegionNumbers region) {
+    return Pixel(Scene(frame, RegionCenterX(region) + 8192, RegionCenterY(region), 0));
+  };
+  const QImage image = window_->view->grabFramebuffer();
+  ExpectColour(image, east({19, 17}), kSilver, "missing_19_17");
+  ExpectColour(image, east({22, 19}), kSilver, "missing_22_19");
+  ExpectColour(image, east({20, 16}), kRed, "broken_20_16");
+  for (const RegionNumbers region : {RegionNumbers{18, 20}, RegionNumbers{21, 18},
+                                     RegionNumbers{23, 17}, RegionNumbers{18, 16}}) {
+    SCOPED_TRACE(testing::Message() << region.x << "_" << region.y);
+    const QColor got = image.pixelColor(east(region));
+    EXPECT_NE(got, kSilver);
+    EXPECT_NE(got, kRed);
+  }
+}
+
+TEST_F(WorldWindowTest, ADuplicateIsListedAndTheLaterPathIsDrawn) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "copy.dat", FlatRegion(20, 18).Take());
+  OpenAndWait(folder);
+  EXPECT_EQ(Column(1), QStringList({"duplicate", "ok"}));
+  EXPECT_EQ(window_->view->Squares(), 1);
+  EXPECT_EQ(window_->LoadStatus(), 1);
+}
+
+// Opening another folder while one loads drops the first load: what had arrived goes, and
+// nothing of it arrives later (whether or not the first load had ended by then).
+TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
+  QTemporaryDir big, small;
+  const std::vector<std::byte> region = FlatRegion(20, 18).Take();
+  constexpr int kBigFiles = 120;
+  for (int i = 0; i < kBigFiles; ++i)
+    Write(big, QString("%1_18_conv.dat").arg(i + 10), region);
+  Write(small, "20_18_conv.dat", region);
+
+  window_->OpenFolder(Bytes(big.path()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->view->Squares() > 0; }, 20000));
+  QElapsedTimer clock;
+  clock.start();
+  window_->OpenFolder(Bytes(small.path()));
+  EXPECT_LT(clock.elapsed(), 1000);  // a sanity bound; the loader stops within 100 ms
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  QTest::qWait(200);
+  EXPECT_EQ(Column(0), QStringList({"20_18_conv.dat"}));
+  EXPECT_EQ(window_->view->Squares(), 1);
+  EXPECT_EQ(window_->progress->value(), 1);
+  EXPECT_EQ(window_->progress->maximum(), 1);
+  EXPECT_EQ(window_->LoadStatus(), 0);
+}
+
+TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
+  // So many names for one region (hard links cost no space) that the load cannot end before
+  // the window closes, however busy the machine.
+  QTemporaryDir big;
+  const std::filesystem::path first = Bytes(Write(big, "first.dat", FlatRegion(20, 18).Take()));
+  constexpr std::size_t kLinks = 3000;
+  for (std::size_t k = 0; k < kLinks; ++k)
+    std::filesystem::create_hard_link(first,
+                                      first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  window_->OpenFolder(Bytes(big.path()));
+  window_->close();
+  const std::size_t read = window_->FilesRead();
+  ASSERT_LT(read, kLinks + 1);
+  QTest::qWait(300);
+  EXPECT_EQ(window_->FilesRead(), read);
+}
+
+TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  const QString east = Write(folder, "23_18_conv.dat", FlatRegion(23, 18).Take());
+  OpenAndWait(folder);
+  window_->GoHome();
+  const float home = glm::length(window_->view->OrbitCamera().Position());
+
+  QTableWidget& panel = *window_->panel;
+  const QRect row = panel.visualItemRect(panel.item(1, 0));
+  QTest::mouseClick(panel.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  const RegionNumbers squares[] = {{20, 18}, {23, 18}};
+  const glm::dvec3 centre = RegionOffset(FrameAround(squares), {23, 18});
+  EXPECT_EQ(glm::dvec3(window_->view->Pivot().Position()), centre);
+  EXPECT_LT(glm::length(window_->view->OrbitCamera().Position()), home);
+
+  std::vector<std::string> opened;
+  QObject::connect(window_.get(), &WorldWindow::openRegionFile,
+                   [&](const std::string& path) { opened.push_back(path); });
+  QTest::keyClick(&panel, Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{Bytes(east)});
+
+  // A double click on the view goes home again.
+  QTest::mouseDClick(window_->view, Qt::LeftButton, Qt::NoModifier, {250, 250});
+  EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(0, 0, 0));
+  EXPECT_FLOAT_EQ(glm::length(window_->view->OrbitCamera().Position()), home);
+}
+
+// Home is taken when a folder opens, before any height is known; a load that ends with the
+// camera still there goes home again, and one that ends after the user moved it leaves it.
+TEST_F(WorldWindowTest, ALoadThatEndsGoesHomeAgainUnlessTheCameraMoved) {
+  QTemporaryDir folder;
+  GeodataBytes tall(20, 18);
+  for (int k = 0; k < kBlockCount; ++k)
+    tall.Flat(20000, 0);
+  const std::filesystem::path first = Bytes(Write(folder, "20_18_conv.dat", tall.Take()));
+  Write(folder, "26_18_conv.dat", FlatRegion(26, 18).Take());
+  Camera& camera = window_->view->OrbitCamera();
+
+  OpenAndWait(folder);
+  const glm::vec3 loaded = camera.Position();
+  window_->GoHome();
+  EXPECT_EQ(camera.Position(), loaded);
+
+  // Duplicates of the tall region keep the load going while the wheel turns.
+  for (int k = 0; k < 300; ++k)
+    std::filesystem::create_hard_link(first,
+                                      first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  window_->OpenFolder(Bytes(folder.path()));
+  ASSERT_FALSE(window_->Loaded());
+  QWheelEvent wheel(QPointF(250, 250), window_->view->mapToGlobal(QPointF(250, 250)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window_->view, &wheel);
+  const glm::vec3 moved = camera.Position();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(camera.Position(), moved);
+}
+
+TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
+  OpenAndWait(folder);
+  window_->FlyTo(1);
+  Camera& camera = window_->view->OrbitCamera();
+  camera.SetPosition(camera.Position() * 0.05f);  // about 7 units a pixel
+
+  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
+  // The corner of block (130, 125) of region 21_18, near the square's centre.
+  const double x = 32768 + 130 * 128, y = 125 * 128;
+  const QPoint at = Pixel(Scene(FrameAround(squares), x, y, kHeight));
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window_->view, &move);
+  EXPECT_EQ(window_->lblPointer->text(),
+            QString::fromUtf8("region 21_18 \u00B7 block 130, 125 \u00B7 x=49408 y=16000 flat "
+                              "\u00B7 height 1000 \u00B7 water -125"));
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(window_->view, &leave);
+  EXPECT_EQ(window_->lblPointer->text(), "");
+}
+
+TEST_F(WorldWindowTest, CtrlOOpensTheChosenFolderAndEscClosesTheWindow) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  dialogs_->folders.push_back(folder.path());
+  QTest::keyClick(window_->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(Column(0), QStringList({"20_18_conv.dat"}));
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+// Both windows of the program, as main makes them.
+class ViewerWindowsTest : public ::testing::Test {
+ protected:
+  ViewerWindows windows_{false, [this] {
+                           auto dialogs = std::make_unique<FolderDialogs>();
+                           made_.push_back(dialogs.get());
+                           return dialogs;
+                         }};
+  std::vector<FolderDialogs*> made_;
+};
+
+void Drop(QWidget& window, const QString& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint at(window.width() / 2, window.height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.windowHandle(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.windowHandle(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+}
+
+// A folder dropped on the region window opens the world; a file dropped on the world window
+// opens in the region window; Enter on a malformed file's row closes the region window only.
+TEST_F(ViewerWindowsTest, FoldersGoToTheWorldAndFilesToTheRegionWindow) {
+  QTemporaryDir folder;
+  const QString good = Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  GeodataBytes unknownId(21, 18);
+  unknownId.Flat(0, 0).Word(0x0201);
+  Write(folder, "21_18_conv.dat", unknownId.Take());
+
+  TForm1& region = windows_.Region();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&region));
+  Drop(region, folder.path());
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return windows_.World() && windows_.World()->Loaded(); }, 20000));
+  WorldWindow& world = *windows_.World();
+  EXPECT_TRUE(world.isVisible());
+  EXPECT_EQ(world.panel->rowCount(), 2);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&world));
+
+  region.close();
+  Drop(world, good);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return region.lblFileName->text() == "20_18_conv.dat"; }));
+  EXPECT_TRUE(region.isVisible());
+
+  world.panel->setCurrentCell(1, 0);
+  QTest::keyClick(world.panel, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !region.isVisible(); }));
+  EXPECT_TRUE(world.isVisible());
+  EXPECT_EQ(made_.front()->boxes.size(), 1u);  // the unknown id's message, in the region window
+}

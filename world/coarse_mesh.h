@@ -1,0 +1,65 @@
+#pragma once
+// A region drawn coarse for the world view: one vertex per 4 x 4 blocks, ground and water,
+// each vertex the mesh builder's vertex of the block it stands on.
+//
+// Vertices stand on a 65 x 65 lattice, 512 units apart, over the region's whole square: vertex
+// (a, b) takes block (CoarseBlock(a), CoarseBlock(b)), and the last row and column stand at the
+// square's far edge (block 255's corner + 128), where the neighbouring square's block 0 stands,
+// so that neighbours meet without a gap. Positions are in the region's own frame (x = world x -
+// CenterX, y = CenterY - world y, z = height or water level itself); RegionOffset
+// (world/world_frame.h) places them in the world.
+//
+// The meshes are indexed triangles over shared vertices rather than independent quads: a
+// quad per 4 x 4 blocks with its own four vertices would take four times the memory (1.5 MB a
+// region, 350 MB for a world of 224 regions). Each quad is split as OpenGL splits the region
+// view's quads. Normals are per vertex: the normalised sum of the facet normals of the quads
+// around it, so the coarse surface shades smoothly.
+
+#include <cstdint>
+#include <vector>
+
+#include "geodata/geodata_state.h"
+#include "geodata/mesh_vertex.h"
+#include "geodata/terrain_ray.h"
+
+inline constexpr int kCoarseStep = 4;  // blocks per coarse quad side
+inline constexpr int kCoarseQuadsPerSide = kBlocksPerSide / kCoarseStep;  // 64
+inline constexpr int kCoarseVerticesPerSide = kCoarseQuadsPerSide + 1;    // 65
+inline constexpr int kCoarseQuads = kCoarseQuadsPerSide * kCoarseQuadsPerSide;
+inline constexpr int kCoarseVertices = kCoarseVerticesPerSide * kCoarseVerticesPerSide;
+
+// The block index along one axis that coarse vertex a (0..64) takes its values from: 4a, and
+// 255 for the last.
+int CoarseBlock(int a);
+
+// Where the coarse vertices stand when their blocks stand where the reader puts them.
+CornerLattice CoarseLattice();
+
+struct CoarseRegion {
+  // kCoarseVertices each, vertex (a, b) at a * 65 + b, normals set.
+  std::vector<TMeshVertex> ground;
+  std::vector<TMeshVertex> water;
+  // Quads 0 .. heldQuads-1 (in CoarseIndices' order) are drawn, ground and water alike: those
+  // whose four vertices' blocks the file held. A shorter file holds a prefix of them.
+  int heldQuads = 0;
+  // The lowest and highest z of the held quads' vertices, ground and water.
+  float lowestZ = 0;
+  float highestZ = 0;
+  // The ground vertices' z, kCoarseVertices by the same index: all a line of sight's cast needs
+  // besides heldQuads, since every held quad's corners stand on CoarseLattice(). A world keeps
+  // these rather than a GroundSurface per region (17 KB against some 270 KB).
+  std::vector<float> groundHeights;
+};
+
+// The coarse meshes of a region read into state, of which the read wrote blocks
+// 0 .. storedBlocks-1.
+CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks);
+
+// The ground as drawn, for casting lines of sight at it (region frame). Built when a cast
+// needs it.
+GroundSurface CoarseSurface(const CoarseRegion& region);
+
+// The triangles of all 4096 quads, shared by every region: quad (a, b) (a outer, b inner) as
+// vertices (a, b), (a+1, b), (a+1, b+1) and (a, b), (a+1, b+1), (a, b+1). A region draws the
+// first 6 * heldQuads indices.
+const std::vector<std::uint16_t>& CoarseIndices();

@@ -1,0 +1,36 @@
+#include "world/grid_cache.h"
+
+#include <algorithm>
+
+#include "world/catalogue.h"
+
+GridCache::GridCache(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
+  const auto find = [&] {
+    return std::find_if(
+        grids_.begin(), grids_.end(),
+        [&](const std::shared_ptr<const CachedGrid>& grid) { return grid->path == path; });
+  };
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto it = find(); it != grids_.end()) {
+      grids_.splice(grids_.begin(), grids_, it);
+      return grids_.front();
+    }
+  }
+  // Read without the lock, so that other threads' hits need not wait for it.
+  auto grid = std::make_shared<CachedGrid>();
+  grid->path = path;
+  const CatalogueEntry entry = CheckGeodataFile(path, grid->state);
+  if (entry.headerRegion) grid->storedBlocks = entry.storedBlocks;
+
+  const std::lock_guard lock(mutex_);
+  if (const auto it = find(); it != grids_.end()) {
+    grids_.splice(grids_.begin(), grids_, it);
+    return grids_.front();
+  }
+  grids_.push_front(std::move(grid));
+  if (grids_.size() > capacity_) grids_.pop_back();
+  return grids_.front();
+}

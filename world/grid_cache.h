@@ -1,0 +1,34 @@
+#pragma once
+// The full block grids of a few region files, read again on demand: the world view keeps only
+// coarse meshes, and reads a region's grid when the pointer asks about one of its blocks. The
+// least recently used grid makes way for a new one. Safe to use from several threads.
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "geodata/geodata_state.h"
+
+struct CachedGrid {
+  std::string path;
+  GeodataState state;
+  // Blocks 0 .. storedBlocks-1 were written by the file (none when it could not be read or
+  // had a wrong signature); only they say anything about the region.
+  int storedBlocks = 0;
+};
+
+class GridCache {
+ public:
+  explicit GridCache(std::size_t capacity = 4);
+
+  // The grid of path, read now unless it is among the last `capacity` grids asked for. Two
+  // threads missing the same path at once may both read it; one grid is kept.
+  std::shared_ptr<const CachedGrid> Grid(const std::string& path);
+
+ private:
+  const std::size_t capacity_;
+  std::mutex mutex_;
+  std::list<std::shared_ptr<const CachedGrid>> grids_;  // most recently used first
+};

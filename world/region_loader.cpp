@@ -1,0 +1,69 @@
+#include "world/region_loader.h"
+
+#include <algorithm>
+#include <utility>
+
+RegionLoader::RegionLoader(const std::string& folder, unsigned workers)
+    : files_(ListGeodataFiles(folder, listError_)), entries_(files_.size()) {
+  if (files_.empty()) catalogue_ = WorldCatalogue{};  // nothing to wait for
+  if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
+  const std::size_t count = std::min<std::size_t>(workers, files_.size());
+  for (std::size_t i = 0; i < count; ++i)
+    workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+}
+
+RegionLoader::~RegionLoader() {
+  Cancel();
+}
+
+void RegionLoader::Cancel() {
+  for (std::jthread& worker : workers_)
+    worker.request_stop();
+  for (std::jthread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+std::vector<ArrivedRegion> RegionLoader::TakeArrived() {
+  std::vector<ArrivedRegion> taken;
+  {
+    const std::lock_guard lock(mutex_);
+    taken = std::exchange(arrived_, {});
+  }
+  taken_.notify_all();
+  return taken;
+}
+
+LoadProgress RegionLoader::Progress() const {
+  const std::lock_guard lock(mutex_);
+  return {done_, files_.size()};
+}
+
+std::optional<WorldCatalogue> RegionLoader::Catalogue() const {
+  const std::lock_guard lock(mutex_);
+  return catalogue_;
+}
+
+void RegionLoader::Work(std::stop_token stop) {
+  const auto state = std::make_unique<GeodataState>();
+  while (!stop.stop_requested()) {
+    const std::size_t file = next_++;
+    if (file >= files_.size()) return;
+    ArrivedRegion region{file, CheckGeodataFile(files_[file], *state, stop), nullptr};
+    if (stop.stop_requested()) return;  // the read may have been cut short
+    if (region.entry.status == FileStatus::Ok || region.entry.status == FileStatus::Messages) {
+      region.coarse =
+          std::make_shared<CoarseRegion>(BuildCoarseRegion(*state, region.entry.storedBlocks));
+    }
+    PlaceEntries({&region.entry, 1});  // the square it claims, on its own
+
+    std::unique_lock lock(mutex_);
+    if (!taken_.wait(lock, stop, [this] { return arrived_.size() < kMostWaiting; })) return;
+    entries_[file] = region.entry;
+    arrived_.push_back(std::move(region));
+    if (++done_ < files_.size()) continue;
+    WorldCatalogue catalogue{entries_, {}};
+    catalogue.duplicates = PlaceEntries(catalogue.entries);
+    catalogue_ = std::move(catalogue);
+  }
+}
