@@ -18,13 +18,14 @@
 
 namespace {
 
-// Rough ground and water, different from block to block, below zero in places; `blocks` of them.
-ReadRegion RoughRegion(std::uint32_t seed, int blocks = kBlockCount) {
+// Rough ground and water, different from block to block, below zero in places, raised by lift;
+// `blocks` of them.
+ReadRegion RoughRegion(std::uint32_t seed, int blocks = kBlockCount, int lift = 0) {
   GeodataBytes bytes;
   for (int k = 0; k < blocks; ++k) {
     const std::uint32_t noise = (static_cast<std::uint32_t>(k) + seed * 7919u) * 2654435761u;
-    const int height = static_cast<int>(noise >> 22) - 300 + (k / 256 % 50) * 9;
-    bytes.Flat(height, 40 + static_cast<int>(noise >> 27));
+    const int height = static_cast<int>(noise >> 22) - 300 + (k / 256 % 50) * 9 + lift;
+    bytes.Flat(height, lift + 40 + static_cast<int>(noise >> 27));
   }
   return ReadBytes(bytes.Take());
 }
@@ -117,14 +118,16 @@ TEST(ChunkMesh, EachLevelsErrorIsTheLargestDistanceFromItsSurfaceToTheFullResolu
   struct Case {
     ReadRegion read;
     int chunk;
+    int fullQuads;  // at level 0: those whose four blocks were stored
   };
   GeodataBytes flat;
   for (int k = 0; k < kBlockCount; ++k)
     flat.Flat(-20, 15);
-  Case cases[] = {{RoughRegion(2), 0},
-                  {RoughRegion(2), 15},
-                  {RoughRegion(3, 100 * 256 + 77), 5},
-                  {ReadBytes(flat.Take()), 9}};
+  Case cases[] = {{RoughRegion(2), 0, 4096},
+                  {RoughRegion(2), 15, 4096},
+                  // Rows 64..98 whole, and row 99 up to block (100, 76).
+                  {RoughRegion(3, 100 * 256 + 77), 5, 35 * 64 + 12},
+                  {ReadBytes(flat.Take()), 9, 4096}};
   for (const Case& c : cases) {
     const GeodataState& state = *c.read.state;
     const ChunkPlace place = PlaceOfChunk(c.chunk);
@@ -132,6 +135,9 @@ TEST(ChunkMesh, EachLevelsErrorIsTheLargestDistanceFromItsSurfaceToTheFullResolu
     for (int level = 0; level < kChunkLevels; ++level) {
       const ChunkMesh mesh = BuildChunkMesh(state, c.read.storedBlocks, c.chunk, level, 0);
       EXPECT_EQ(mesh.errors, ComputeChunkErrors(state, c.read.storedBlocks, c.chunk));
+      if (level == 0) {
+        EXPECT_EQ(mesh.surfaceQuads, c.fullQuads);
+      }
       // Straight down through every lattice point the level's quads cover.
       double largest = 0;
       const int step = ChunkStep(level);
@@ -230,7 +236,8 @@ void ExpectNoCrack(const Pair& pair, bool water) {
 }
 
 TEST(ChunkMesh, SkirtsCloseTheEdgeBetweenChunksOfDifferentLevelsAndBetweenRegions) {
-  const ReadRegion here = RoughRegion(4), east = RoughRegion(5);
+  // The region to the east lies far lower: its edge's heights have nothing to do with ours.
+  const ReadRegion here = RoughRegion(4), east = RoughRegion(5, kBlockCount, -3000);
   const float floor = std::min({here.state->MinHeight, east.state->MinHeight, 0.0f});
   const auto build = [&](const ReadRegion& read, int chunk, int level) {
     return BuildChunkMesh(*read.state, read.storedBlocks, chunk, level, floor);
