@@ -87,7 +87,10 @@ int BuildSurface(std::vector<TMeshVertex>& out, const GeodataState& state, int s
   const float southFloor = floorOf(place.firstY, place.firstX, true);
   const float northFloor = floorOf(lastY, place.firstX, true);
 
+  const int perSide = kChunkBlocks / step;
+  out.reserve(std::size_t(4 * (perSide * perSide + 4 * perSide)));  // surface and skirts at most
   std::vector<TMeshVertex> skirts;
+  skirts.reserve(std::size_t(4 * 4 * perSide));
   for (int p = place.firstX; p < lastX; p += step) {
     for (int q = place.firstY; q < lastY; q += step) {
       if (!Held(storedBlocks, p, q, step)) continue;
