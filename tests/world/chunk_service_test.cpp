@@ -1,0 +1,153 @@
+#include "world/chunk_service.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/world/world_fixtures.h"
+#include "tests/world/world_folder.h"
+#include "world/chunk_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Every chunk at every level of each file, all at distance 0.
+std::vector<ChunkRequest> AllChunks(const std::vector<std::string>& paths) {
+  std::vector<ChunkRequest> requests;
+  for (const std::string& path : paths) {
+    for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
+      for (int level = 0; level < kChunkLevels; ++level)
+        requests.push_back({{path, chunk, level}, 0, -500});
+    }
+  }
+  return requests;
+}
+
+TEST(ChunkService, EveryRequestArrivesOnceNearestFirst) {
+  const WorldFolder folder("chunks-once");
+  std::vector<std::string> paths;
+  for (const RegionNumbers region : {RegionNumbers{20, 18}, RegionNumbers{21, 18}}) {
+    paths.push_back(folder.Path(RegionFileName(region)));
+    folder.Write(RegionFileName(region), MakeWorldRegion(region, 3));
+  }
+  paths.push_back(folder.Path("missing.dat"));
+  std::vector<ChunkRequest> requests = AllChunks(paths);
+  // Distances in a scrambled order; some chunks asked for twice, the second time farther.
+  for (std::size_t k = 0; k < requests.size(); ++k)
+    requests[k].distance = double((k * 37) % requests.size());
+  for (std::size_t k = 0; k < 20; ++k) {
+    ChunkRequest again = requests[k * 5];
+    again.distance += 1000;
+    requests.push_back(again);
+  }
+
+  ChunkService service(1);
+  service.Request(requests);
+  service.Request(requests);  // asked again while the first are built: nothing twice
+  std::vector<BuiltChunk> built;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (built.size() < 3 * kChunksPerRegion * kChunkLevels &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (BuiltChunk& chunk : service.TakeBuilt())
+      built.push_back(std::move(chunk));
+    std::this_thread::sleep_for(2ms);
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(service.TakeBuilt().empty());
+  ASSERT_EQ(built.size(), std::size_t(3 * kChunksPerRegion * kChunkLevels));
+
+  const auto distanceOf = [&](const ChunkId& id) {
+    for (const ChunkRequest& r : requests) {
+      if (r.id == id) return r.distance;  // the first: the nearer of two
+    }
+    return -1.0;
+  };
+  for (std::size_t k = 0; k < built.size(); ++k) {
+    const ChunkId& id = built[k].id;
+    for (std::size_t other = 0; other < k; ++other)
+      EXPECT_FALSE(built[other].id == id) << id.path << " " << id.chunk << " " << id.level;
+    ASSERT_TRUE(built[k].mesh);
+    EXPECT_EQ(built[k].mesh->chunk, id.chunk);
+    EXPECT_EQ(built[k].mesh->level, id.level);
+    const int side = kChunkBlocks / ChunkStep(id.level);
+    EXPECT_EQ(built[k].mesh->surfaceQuads, id.path == paths[2] ? 0 : side * side);
+    // One worker takes the nearest waiting request each time.
+    if (k > 0) {
+      EXPECT_LE(distanceOf(built[k - 1].id), distanceOf(id));
+    }
+  }
+}
+
+TEST(ChunkService, CancelStopsTheWorkersBeforeTheRequestsAreBuilt) {
+  const WorldFolder folder("chunks-cancel");
+  folder.Write("first.dat", MakeWorldRegion({20, 18}, 1));
+  std::vector<std::string> paths;
+  for (int k = 0; k < 40; ++k) {
+    paths.push_back(folder.Path("r" + std::to_string(k) + ".dat"));
+    fs::create_hard_link(folder.Path("first.dat"), paths.back());
+  }
+  const std::vector<ChunkRequest> requests = AllChunks(paths);
+
+  ChunkService service(2, 2);
+  service.Request(requests);
+  std::size_t arrived = 0;
+  while (arrived == 0) {
+    arrived += service.TakeBuilt().size();
+    std::this_thread::sleep_for(1ms);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  service.Cancel();
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf("cancel took %.1f ms\n", std::chrono::duration<double, std::milli>(took).count());
+
+  arrived += service.TakeBuilt().size();
+  EXPECT_LT(arrived, requests.size() / 2);
+  service.Request(requests);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(service.TakeBuilt().empty());
+
+  // Destroying a service that is still building cancels it too.
+  {
+    ChunkService dropped(2, 2);
+    dropped.Request(requests);
+  }
+}
+
+TEST(ChunkCache, TheLeastRecentlyUsedMakeWayBeyondTheByteBudget) {
+  const ReadRegion read = ReadWorldRegion({20, 18});
+  const auto mesh = [&](int chunk, int level) {
+    return std::make_shared<const ChunkMesh>(
+        BuildChunkMesh(*read.state, read.storedBlocks, chunk, level, 0));
+  };
+  const auto a = mesh(0, 1), b = mesh(1, 1), c = mesh(2, 1), big = mesh(3, 0);
+  ASSERT_EQ(a->Bytes(), b->Bytes());
+  ASSERT_GT(big->Bytes(), 3 * a->Bytes());
+  const ChunkId idA{"r", 0, 1}, idB{"r", 1, 1}, idC{"r", 2, 1}, idBig{"r", 3, 0};
+
+  ChunkCache cache(2 * a->Bytes() + 100);
+  EXPECT_TRUE(cache.Put(idA, a).empty());
+  EXPECT_TRUE(cache.Put(idB, b).empty());
+  EXPECT_TRUE(cache.Put(idB, b).empty());  // held again, not counted twice
+  EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
+  EXPECT_EQ(cache.Find(idA), a);  // now B is the least recently used
+  EXPECT_EQ(cache.Put(idC, c), std::vector<ChunkId>{idB});
+  EXPECT_EQ(cache.Find(idB), nullptr);
+  EXPECT_EQ(cache.Find(idA), a);
+  EXPECT_EQ(cache.Find(idC), c);
+  EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
+
+  // A mesh above the whole budget is kept alone, the newest.
+  EXPECT_EQ(cache.Put(idBig, big), (std::vector<ChunkId>{idA, idC}));
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(cache.Find(idBig), big);
+  EXPECT_EQ(cache.Bytes(), big->Bytes());
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "world/lod_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "tests/world/world_fixtures.h"
+#include "world/chunk_mesh.h"
+
+namespace {
+
+TEST(LodSelection, EachChunkTakesTheCoarsestLevelWithinTheTolerance) {
+  // 1000 pixels per unit at distance 1, tolerance 2 pixels: an error e passes from 500 e away.
+  const std::array<float, 3> rough{0, 3, 12}, flat{0, 0, 0};
+  struct Case {
+    const std::array<float, 3>& errors;
+    double distance;
+    int level;
+  };
+  const Case cases[] = {
+      {rough, 0, 0},    {rough, 1499, 0}, {rough, 1500, 1}, {rough, 5999, 1},
+      {rough, 6000, 2}, {rough, 1e7, 2},  {flat, 0, 2},     {flat, 1e-9, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SelectLevel(c.errors, c.distance, 1000, 2), c.level) << c.distance;
+}
+
+TEST(LodSelection, NearerChunksAreNeverCoarserAndAFarCameraTakesTheCoarsestEverywhere) {
+  const ReadRegion read = ReadWorldRegion({20, 18});
+  // A view 1024 pixels high with the region view's frustum: near plane 0.755906, 0.5 up and
+  // down from its centre.
+  const double scale = PixelsPerUnitAtOne(1024, 0.5, 0.755906);
+  EXPECT_NEAR(scale, 774.05, 0.01);
+  const glm::dvec3 camera(-15000, 15000, 3000);  // low over the region's first corner
+  const glm::dvec3 far(-15000, 15000, 5e6);
+  // The generated region's cliffs make errors of hundreds of units even at level 1.
+  constexpr double kTolerance = 20;
+  int fineChunks = 0;
+  for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
+    const ChunkMesh mesh = BuildChunkMesh(*read.state, read.storedBlocks, chunk, 2, 0);
+    ASSERT_GT(mesh.errors[2], 0);
+    const double distance = DistanceToBox(camera, mesh.low, mesh.high);
+    const int level = SelectLevel(mesh.errors, distance, scale, kTolerance);
+    fineChunks += level < kCoarsestChunkLevel;
+    // The same errors anywhere nearer never take a coarser level.
+    for (const double nearer : {0.0, distance / 4, distance / 2, distance * 0.99})
+      EXPECT_LE(SelectLevel(mesh.errors, nearer, scale, kTolerance), level) << chunk;
+    EXPECT_EQ(SelectLevel(mesh.errors, DistanceToBox(far, mesh.low, mesh.high), scale, kTolerance),
+              kCoarsestChunkLevel);
+  }
+  EXPECT_GT(fineChunks, 0);
+  EXPECT_LT(fineChunks, kChunksPerRegion);
+}
+
+TEST(LodSelection, DistanceToABoxIsToItsNearestPoint) {
+  const glm::dvec3 low(0, 0, 0), high(10, 20, 5);
+  EXPECT_EQ(DistanceToBox({5, 5, 1}, low, high), 0);
+  EXPECT_EQ(DistanceToBox({13, 24, 5}, low, high), 5);
+  EXPECT_EQ(DistanceToBox({-3, 10, 9}, low, high), 5);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// Builds chunk meshes on worker threads for the world view: the window asks, each frame, for
+// the chunks it needs and does not hold, and polls for what was built (as it polls the
+// RegionLoader). Grids are read again from their files through a bounded GridCache. The nearest
+// requests are built first; a stop ends the work within one chunk's read and build.
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "world/chunk_mesh.h"
+#include "world/grid_cache.h"
+
+struct ChunkId {
+  std::string path;  // the region's file
+  int chunk = 0;
+  int level = 0;
+  friend bool operator==(const ChunkId&, const ChunkId&) = default;
+};
+
+struct ChunkIdHash {
+  std::size_t operator()(const ChunkId& id) const;
+};
+
+struct ChunkRequest {
+  ChunkId id;
+  double distance = 0;    // from the camera to the chunk: nearer ones are built first
+  float borderFloor = 0;  // BuildChunkMesh's
+};
+
+struct BuiltChunk {
+  ChunkId id;
+  // Empty (no quads) when the file could not be read.
+  std::shared_ptr<const ChunkMesh> mesh;
+};
+
+class ChunkService {
+ public:
+  // `workers` threads (0: one per core) sharing a cache of `grids` grids.
+  explicit ChunkService(unsigned workers = 0, std::size_t grids = 8);
+  // Cancels and waits for the workers.
+  ~ChunkService();
+  ChunkService(const ChunkService&) = delete;
+  ChunkService& operator=(const ChunkService&) = delete;
+
+  // Replaces the requests not yet started: the camera has moved, and what was wanted before may
+  // not be now. A chunk being built, or built and not yet taken, is not built again.
+  void Request(std::vector<ChunkRequest> requests);
+  // The chunks built since the last call.
+  std::vector<BuiltChunk> TakeBuilt();
+
+  // Stops every worker after its current chunk and waits for them. Nothing is built after it
+  // returns.
+  void Cancel();
+
+ private:
+  void Work(std::stop_token stop);
+
+  GridCache grids_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::vector<ChunkRequest> pending_;  // farthest first: the nearest is taken from the back
+  std::vector<ChunkId> building_;
+  std::vector<BuiltChunk> built_;      // not yet taken
+  std::vector<std::jthread> workers_;  // last: started once everything above is in place
+};
