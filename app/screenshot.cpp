@@ -49,21 +49,24 @@ int ReadAndBuild(Scene& scene, const std::string& path) {
 
 }  // namespace
 
+bool StartOffscreen(GlView& view, const std::optional<ScreenshotView::Size>& size) {
+  // The size is set before the first frame: an unshown view keeps the framebuffer that its first
+  // frame made.
+  if (size) view.setFixedSize(size->width, size->height);
+  view.grabFramebuffer();  // makes the context, as showing the window does
+  if (view.isValid() && view.ErrorText().isEmpty()) return true;
+  const QString error =
+      view.ErrorText().isEmpty() ? "Failed to create RenderingContext." : view.ErrorText();
+  std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+  return false;
+}
+
 int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile,
                    const ScreenshotView& shot) {
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
-  SceneViewer view(*scene);
-  // Never shown, so the frame is not bound by the screen. The size is set before the first frame:
-  // an unshown view keeps the framebuffer that its first frame made.
-  if (shot.size) view.setFixedSize(shot.size->width, shot.size->height);
-  view.grabFramebuffer();  // makes the context, as showing the window does
-  if (!view.isValid() || !view.ErrorText().isEmpty()) {
-    const QString error =
-        view.ErrorText().isEmpty() ? "Failed to create RenderingContext." : view.ErrorText();
-    std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    return 3;
-  }
+  SceneViewer view(*scene);  // never shown
+  if (!StartOffscreen(view, shot.size)) return 3;
 
   // A file that cannot be read leaves the start-up picture, as the Open command would.
   const int status = geodataFile ? ReadAndBuild(*scene, *geodataFile) : 0;

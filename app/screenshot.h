@@ -10,6 +10,7 @@
 
 #include "app/view_pose.h"
 
+class GlView;
 class QImage;
 
 // What the picture shows besides the file: by default the 500 x 500 view from the orbit
@@ -31,6 +32,10 @@ struct ScreenshotView {
 // full. Needs a QApplication.
 int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& geodataFile,
                    const ScreenshotView& shot);
+
+// Makes the context of a view that is never shown, so the frame is not bound by the screen, at
+// `size` (the view's own size without it). False, with the reason on stderr, when it cannot draw.
+bool StartOffscreen(GlView& view, const std::optional<ScreenshotView::Size>& size);
 
 // Writes the picture to a temporary file next to `path` that replaces `path` only once all of it
 // is written and flushed. Returns the reason when it fails (empty when written); the temporary

@@ -13,14 +13,7 @@ int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
                         const std::optional<ScreenshotView::Size>& size) {
   WorldWindow window;  // never shown: the frame is not bound by the screen
   WorldView& view = *window.view;
-  if (size) view.setFixedSize(size->width, size->height);
-  view.grabFramebuffer();  // makes the context, as showing the window does
-  if (!view.isValid() || !view.ErrorText().isEmpty()) {
-    const QString error =
-        view.ErrorText().isEmpty() ? "Failed to create RenderingContext." : view.ErrorText();
-    std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-    return 3;
-  }
+  if (!StartOffscreen(view, size)) return 3;
 
   QEventLoop loop;
   QObject::connect(&window, &WorldWindow::loaded, &loop, &QEventLoop::quit);

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
-#include <QTimer>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
@@ -49,7 +48,7 @@ void CollectMeshes(SceneObject& object, std::vector<Mesh*>& meshes) {
 }  // namespace
 
 SceneViewer::SceneViewer(Scene& scene, QWidget* parent)
-    : QOpenGLWidget(parent), scene_(scene), camera_(scene.camView) {
+    : GlView(parent), scene_(scene), camera_(scene.camView) {
   // The program writes nothing, so compiled shaders are not kept on disk: neither by Qt (the
   // widget's compositing) nor by the GL driver (Mesa's cache in the user's cache folder). Both
   // settings are read when the first context is made, which is after this.
@@ -63,7 +62,7 @@ SceneViewer::SceneViewer(Scene& scene, QWidget* parent)
   scene_.SetRedrawRequest([this] {
     // A mesh is uploaded as soon as it joins the scene, so that its array is gone before the
     // next one is built (a read builds two terrain meshes in a row).
-    if (isValid() && error_.isEmpty()) {
+    if (CanDraw()) {
       makeCurrent();
       SyncMeshes();
       doneCurrent();
@@ -87,33 +86,10 @@ void SceneViewer::SetCamera(::Camera* camera) {
   update();
 }
 
-void SceneViewer::Fail(const QString& message) {
-  if (!error_.isEmpty()) return;
-  error_ = message;
-  emit renderingFailed(message);
-}
-
-void SceneViewer::showEvent(QShowEvent* event) {
-  QOpenGLWidget::showEvent(event);
-  // The context is made while the show is handled; without one the widget never initialises.
-  QTimer::singleShot(0, this, [this] {
-    if (!isValid()) Fail("Failed to create RenderingContext.");
-  });
-}
-
 void SceneViewer::initializeGL() {
-  const QSurfaceFormat actual = context()->format();
-  if (actual.version() < qMakePair(1, 1)) {
-    Fail("Need at least OpenGL version 1.1");
-    return;
-  }
   // The recordings go with the context. Uploaded meshes keep no array to record again from, so
   // the view stays in the window it was made in (another window would give it a new context).
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-    makeCurrent();
-    ReleaseGl();
-    doneCurrent();
-  });
+  if (!StartGl()) return;
 
   font_ = MakeHudFont();
   glGenTextures(1, &fontTexture_);
@@ -141,7 +117,7 @@ void SceneViewer::ReleaseGl() {
 }
 
 void SceneViewer::paintGL() {
-  if (!error_.isEmpty()) return;
+  if (!ErrorText().isEmpty()) return;
   ++frames_;
   // The framebuffer has device pixels; projection and unprojection stay in logical ones.
   const qreal ratio = devicePixelRatioF();

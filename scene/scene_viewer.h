@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include <QOpenGLWidget>
+#include "scene/gl_view.h"
 
 #include "scene/hud_font.h"
 #include "scene/projection.h"
 #include "scene/scene.h"
 
-class SceneViewer : public QOpenGLWidget {
+class SceneViewer : public GlView {
   Q_OBJECT
 
  public:
@@ -30,23 +30,14 @@ class SceneViewer : public QOpenGLWidget {
   // Projection, view transform, viewport (the whole view) and camera position of the last frame.
   const FrameTransforms& LastFrame() const { return frame_; }
 
-  // "Failed to create RenderingContext." or "Need at least OpenGL version 1.1", empty while
-  // drawing works; the view draws nothing once it is set.
-  const QString& ErrorText() const { return error_; }
-
   int Frames() const { return frames_; }          // frames drawn
   int Recordings() const { return recordings_; }  // mesh recordings made
-
- signals:
-  void renderingFailed(const QString& message);
 
  protected:
   void initializeGL() override;
   void paintGL() override;
-  void showEvent(QShowEvent* event) override;
 
  private:
-  void Fail(const QString& message);
   void SetUpLight() const;
   void DrawObject(SceneObject& object);
   void DrawMesh(Mesh& mesh);
@@ -59,7 +50,7 @@ class SceneViewer : public QOpenGLWidget {
   void DrawHudText(const HudText& text) const;
   void DrawSphere(const Sphere& sphere) const;
   void SyncMeshes();
-  void ReleaseGl();
+  void ReleaseGl() override;
 
   Scene& scene_;
   ::Camera* camera_;
@@ -69,7 +60,6 @@ class SceneViewer : public QOpenGLWidget {
   std::unordered_map<std::uint64_t, MeshBuffer> meshBuffers_;  // by Mesh::Serial()
   unsigned quadIndices_ = 0;  // two triangles per quad of one batch, shared by every batch
   int indexedQuads_ = 0;
-  QString error_;
   int frames_ = 0;
   int recordings_ = 0;
 };

@@ -14,7 +14,6 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QSurfaceFormat>
-#include <QTimer>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -42,7 +41,7 @@ std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
 }  // namespace
 
 WorldView::WorldView(QWidget* parent)
-    : QOpenGLWidget(parent), cameraRoot_(std::make_unique<SceneObject>("world cameras")) {
+    : GlView(parent), cameraRoot_(std::make_unique<SceneObject>("world cameras")) {
   // Nothing is written to disk: no shader caches (as the region view).
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
   qputenv("MESA_SHADER_CACHE_DISABLE", "true");
@@ -69,29 +68,8 @@ WorldView::~WorldView() {
   }
 }
 
-void WorldView::Fail(const QString& message) {
-  if (!error_.isEmpty()) return;
-  error_ = message;
-  emit renderingFailed(message);
-}
-
-void WorldView::showEvent(QShowEvent* event) {
-  QOpenGLWidget::showEvent(event);
-  QTimer::singleShot(0, this, [this] {
-    if (!isValid()) Fail("Failed to create RenderingContext.");
-  });
-}
-
 void WorldView::initializeGL() {
-  if (context()->format().version() < qMakePair(1, 1)) {
-    Fail("Need at least OpenGL version 1.1");
-    return;
-  }
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-    makeCurrent();
-    ReleaseGl();
-    doneCurrent();
-  });
+  StartGl();
 }
 
 void WorldView::ShowSquare(int key, WorldSquare square) {
@@ -99,7 +77,7 @@ void WorldView::ShowSquare(int key, WorldSquare square) {
   Shown& shown = squares_[key];
   shown.square = std::move(square);
   // Uploaded now, so that its arrays are gone before the next square arrives.
-  if (isValid() && error_.isEmpty()) {
+  if (CanDraw()) {
     makeCurrent();
     Upload(shown);
     doneCurrent();
@@ -152,7 +130,7 @@ void WorldView::SetLattice(int n, float step) {
     levels_.push_back({stride, indices_.size(), static_cast<int>(level.size() / 3)});
     indices_.insert(indices_.end(), level.begin(), level.end());
   }
-  if (isValid() && error_.isEmpty()) {
+  if (CanDraw()) {
     makeCurrent();
     UploadIndices();
     doneCurrent();
@@ -236,7 +214,7 @@ void WorldView::ReleaseGl() {
 }
 
 void WorldView::paintGL() {
-  if (!error_.isEmpty()) return;
+  if (!ErrorText().isEmpty()) return;
   ++frames_;
   if (!indexBuffer_ && !indices_.empty()) UploadIndices();
   for (auto& [key, shown] : squares_) {

@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include <QOpenGLWidget>
+#include "scene/gl_view.h"
 
 #include "scene/projection.h"
 #include "scene/scene.h"
 #include "scene/world_square.h"
 
-class WorldView : public QOpenGLWidget {
+class WorldView : public GlView {
   Q_OBJECT
 
  public:
@@ -46,18 +46,11 @@ class WorldView : public QOpenGLWidget {
   FrameTransforms NextFrame() const;
   const FrameTransforms& LastFrame() const { return frame_; }
 
-  // "Failed to create RenderingContext." or "Need at least OpenGL version 1.1"; empty while
-  // drawing works.
-  const QString& ErrorText() const { return error_; }
   int Frames() const { return frames_; }
-
- signals:
-  void renderingFailed(const QString& message);
 
  protected:
   void initializeGL() override;
   void paintGL() override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   struct Buffer {
@@ -83,7 +76,6 @@ class WorldView : public QOpenGLWidget {
     unsigned waterIndices = 0;
     bool uploaded = false;
   };
-  void Fail(const QString& message);
   void Upload(Shown& shown);
   Buffer UploadVertices(std::vector<TMeshVertex> vertices);
   void UploadIndices();
@@ -92,7 +84,7 @@ class WorldView : public QOpenGLWidget {
   void DrawMarks() const;
   void DrawLabels();
   void Release(Shown& shown);
-  void ReleaseGl();
+  void ReleaseGl() override;
 
   std::unique_ptr<SceneObject> cameraRoot_;
   DummyCube* pivot_ = nullptr;
@@ -104,6 +96,5 @@ class WorldView : public QOpenGLWidget {
   std::vector<std::uint16_t> indices_;  // every level's, one after another
   unsigned indexBuffer_ = 0;            // indices_ uploaded
   FrameTransforms frame_;
-  QString error_;
   int frames_ = 0;
 };
