@@ -197,7 +197,8 @@ std::vector<std::string> WorldWindow::Report() const {
   std::vector<std::string> lines;
   if (!loader_) return lines;
   if (loader_->ListError())
-    lines.push_back("Cannot list the folder: " + loader_->ListError().message());
+    lines.push_back("Cannot list the folder " + loader_->Folder() + ": " +
+                    loader_->ListError().message());
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!files_[i].entry || files_[i].entry->status == FileStatus::Ok) continue;
     std::string line =

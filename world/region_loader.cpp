@@ -4,7 +4,7 @@
 #include <utility>
 
 RegionLoader::RegionLoader(const std::string& folder, unsigned workers)
-    : files_(ListGeodataFiles(folder, listError_)), entries_(files_.size()) {
+    : folder_(folder), files_(ListGeodataFiles(folder, listError_)), entries_(files_.size()) {
   if (files_.empty()) catalogue_ = WorldCatalogue{};  // nothing to wait for
   if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
   const std::size_t count = std::min<std::size_t>(workers, files_.size());

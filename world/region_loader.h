@@ -52,6 +52,7 @@ class RegionLoader {
   RegionLoader(const RegionLoader&) = delete;
   RegionLoader& operator=(const RegionLoader&) = delete;
 
+  const std::string& Folder() const { return folder_; }
   // Set when the folder could not be listed; there are then no files.
   const std::error_code& ListError() const { return listError_; }
   const std::vector<std::string>& Files() const { return files_; }
@@ -71,6 +72,7 @@ class RegionLoader {
  private:
   void Work(std::stop_token stop);
 
+  std::string folder_;
   std::error_code listError_;
   std::vector<std::string> files_;
   std::atomic<std::size_t> next_{0};

@@ -594,7 +594,8 @@ TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
   const ViewerRun missing =
       RunViewer({"--world", Path("no such folder"), "--screenshot", Path("missing.png")});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_TRUE(missing.stderrText.contains("Cannot list the folder: No such file or directory"))
+  EXPECT_TRUE(missing.stderrText.contains("Cannot list the folder " + Path("no such folder") +
+                                          ": No such file or directory"))
       << missing.stderrText.toStdString();
 }
 
