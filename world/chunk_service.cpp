@@ -17,22 +17,15 @@ std::size_t ChunkIdHash::operator()(const ChunkId& id) const {
   return std::hash<std::string>()(id.path) * 31 + place;
 }
 
-ChunkService::ChunkService(unsigned workers, std::size_t grids) : grids_(grids) {
-  if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
-  for (unsigned i = 0; i < workers; ++i)
-    workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
-}
+ChunkService::ChunkService(unsigned workers, std::size_t grids)
+    : grids_(grids), workers_(workers, SIZE_MAX, [this](std::stop_token stop) { Work(stop); }) {}
 
 ChunkService::~ChunkService() {
   Cancel();
 }
 
 void ChunkService::Cancel() {
-  for (std::jthread& worker : workers_)
-    worker.request_stop();
-  for (std::jthread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+  workers_.Stop();
 }
 
 void ChunkService::Request(std::vector<ChunkRequest> requests) {

@@ -14,6 +14,7 @@
 
 #include "world/chunk_mesh.h"
 #include "world/grid_cache.h"
+#include "world/worker_pool.h"
 
 struct ChunkId {
   std::string path;  // the region's file
@@ -65,6 +66,6 @@ class ChunkService {
   std::condition_variable_any wake_;
   std::vector<ChunkRequest> pending_;  // farthest first: the nearest is taken from the back
   std::vector<ChunkId> building_;
-  std::vector<BuiltChunk> built_;      // not yet taken
-  std::vector<std::jthread> workers_;  // last: started once everything above is in place
+  std::vector<BuiltChunk> built_;  // not yet taken
+  WorkerPool workers_;             // last: started once everything above is in place
 };

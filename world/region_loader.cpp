@@ -4,12 +4,11 @@
 #include <utility>
 
 RegionLoader::RegionLoader(const std::string& folder, unsigned workers)
-    : folder_(folder), files_(ListGeodataFiles(folder, listError_)), entries_(files_.size()) {
+    : folder_(folder),
+      files_(ListGeodataFiles(folder, listError_)),
+      entries_(files_.size()),
+      workers_(workers, files_.size(), [this](std::stop_token stop) { Work(stop); }) {
   if (files_.empty()) catalogue_ = WorldCatalogue{};  // nothing to wait for
-  if (workers == 0) workers = std::max(std::thread::hardware_concurrency(), 1u);
-  const std::size_t count = std::min<std::size_t>(workers, files_.size());
-  for (std::size_t i = 0; i < count; ++i)
-    workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
 }
 
 RegionLoader::~RegionLoader() {
@@ -17,11 +16,7 @@ RegionLoader::~RegionLoader() {
 }
 
 void RegionLoader::Cancel() {
-  for (std::jthread& worker : workers_)
-    worker.request_stop();
-  for (std::jthread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+  workers_.Stop();
 }
 
 std::vector<ArrivedRegion> RegionLoader::TakeArrived() {

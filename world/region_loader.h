@@ -17,6 +17,7 @@
 
 #include "world/catalogue.h"
 #include "world/coarse_mesh.h"
+#include "world/worker_pool.h"
 
 struct ArrivedRegion {
   std::size_t file = 0;  // index in Files()
@@ -82,5 +83,5 @@ class RegionLoader {
   std::vector<CatalogueEntry> entries_;  // every file's, in Files() order
   std::size_t done_ = 0;
   std::optional<WorldCatalogue> catalogue_;
-  std::vector<std::jthread> workers_;  // last: started once everything above is in place
+  WorkerPool workers_;  // last: started once everything above is in place
 };
