@@ -231,6 +231,12 @@ void WorldWindow::Poll() {
   progress->setValue(static_cast<int>(done.done));
   if (Loaded()) {
     poll_->stop();
+    // Only now is the lowest block of the world known, which the chunks' skirts reach down to.
+    float floor = 0;
+    for (const FileState& file : files_) {
+      if (file.coarse) floor = std::min(floor, file.coarse->lowestBlockZ);
+    }
+    view->EnableChunks(floor);
     if (atHome_) GoHome();
     emit loaded();
   }
@@ -300,6 +306,7 @@ void WorldWindow::ShowFile(std::size_t file) {
   square.halfSide = static_cast<float>(kRegionSize / 2);
   square.mark = MarkOf(entry.status);
   square.label = RegionLabel(*entry.region);
+  square.path = loader_->Files()[file];
   view->ShowSquare(static_cast<int>(file), std::move(square));
 }
 

@@ -5,14 +5,21 @@
 //   frame at home: a frame of the world window at home against a frame of the region view with
 //     the sample region (each through grabFramebuffer), median of 31; goal at most 1.5 x;
 //   peak RSS: of the world screenshot run against `vardok-viewer --screenshot` with the sample
-//     region, median of 3 runs; goal at most 150 MB more.
-// --smoke uses the 3 x 3 world and one run of each. Needs a display (xvfb-run).
+//     region, median of 3 runs; goal at most 150 MB more;
+//   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
+//     straight down near a region's corner), once its chunks are in: the quads drawn and the
+//     frame against the region view's frame, median of 11; goal at most 1.5 x;
+//   RSS after 200 scripted moves low across the world against RSS at the complete frame at home
+//     drawn just before them (after the poses, so that both views are built); goal within 10%.
+// --smoke uses the 3 x 3 world and one run (one frame) of each. Needs a display (xvfb-run).
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +36,8 @@
 #include "scene/scene_viewer.h"
 #include "scene/world_view.h"
 #include "tools/sample_region.h"
+#include "world/catalogue.h"
+#include "world/grid_cache.h"
 
 namespace {
 
@@ -70,6 +79,74 @@ std::pair<double, double> FrameMilliseconds(int frames, const std::function<void
     b.push_back(1000 * Median(1, second));
   }
   return {MedianOf(a), MedianOf(b)};
+}
+
+double RssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kb = 0;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      status >> kb;
+      break;
+    }
+  }
+  return kb / 1024;
+}
+
+// Draws frames, letting chunks arrive, until the view draws every chunk it wants (at most 20 s).
+void DrawUntilComplete(WorldView& view) {
+  for (int k = 0; k < 2000; ++k) {
+    view.grabFramebuffer();
+    if (view.ChunksComplete()) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  std::fputs("chunks did not all arrive in 20 s\n", stderr);
+}
+
+struct Pose {
+  const char* name;
+  glm::dvec3 pivot;
+  glm::vec3 camera;  // from the pivot
+};
+
+// The six poses, around a whole region of the world (its file, its square's centre in the
+// view): a shore is a block whose water stands above its ground beside one where it does not, a
+// valley the region's lowest ground.
+std::vector<Pose> Poses(WorldWindow& window, const CachedGrid& grid, const glm::dvec3& centre) {
+  const auto place = [&](int i, int j) {
+    const TBlockRecord& block =
+        grid.state.BlockGrid[static_cast<std::size_t>(i * kBlocksPerSide + j)];
+    return centre + glm::dvec3(-kRegionSize / 2 + (i + 0.5) * kBlockSize,
+                               kRegionSize / 2 - (j + 0.5) * kBlockSize, block.Height);
+  };
+  int shoreI = kBlocksPerSide / 2, shoreJ = kBlocksPerSide / 2, lowI = shoreI, lowJ = shoreJ;
+  bool shore = false;
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j + 1 < kBlocksPerSide; ++j) {
+      const auto& a = grid.state.BlockGrid[static_cast<std::size_t>(i * kBlocksPerSide + j)];
+      const auto& b = grid.state.BlockGrid[static_cast<std::size_t>(i * kBlocksPerSide + j + 1)];
+      if (!shore && (a.WaterLevel > a.Height) != (b.WaterLevel > b.Height)) {
+        shoreI = i, shoreJ = j, shore = true;
+      }
+      const auto& low =
+          grid.state.BlockGrid[static_cast<std::size_t>(lowI * kBlocksPerSide + lowJ)];
+      if (a.Height < low.Height) lowI = i, lowJ = j;
+    }
+  }
+  if (!shore) std::fputs("no shore in the region: the shore pose looks at its centre\n", stderr);
+  window.GoHome();
+  const glm::vec3 home = window.view->OrbitCamera().Position();
+  const glm::dvec3 homePivot = window.view->Pivot().Position();
+  const glm::dvec3 corner = place(0, kBlocksPerSide - 1);
+  return {
+      {"home", homePivot, home},
+      {"high over a corner", corner, {0, -20000, 60000}},
+      {"low over a shore", place(shoreI, shoreJ), {0, -1500, 600}},
+      {"low in a valley", place(lowI, lowJ), {0, -2000, 500}},
+      {"along the long side", homePivot, {glm::length(home), 0, 2000}},
+      {"straight down near a corner", corner, {0, -1, 3000}},
+  };
 }
 
 }  // namespace
@@ -131,5 +208,62 @@ int main(int argc, char** argv) {
       "(goal <= 150: %s), median of %d\n",
       shot.maxRssMb, region.maxRssMb, shot.maxRssMb - region.maxRssMb,
       Verdict(shot.maxRssMb - region.maxRssMb <= 150), runs);
+
+  // A whole region near the middle of the file list, for the poses near the ground.
+  std::error_code error;
+  const std::vector<std::string> files = ListGeodataFiles(world.string(), error);
+  GridCache grids(1);
+  std::shared_ptr<const CachedGrid> grid;
+  std::size_t file = files.size() / 2;
+  for (; file < files.size(); ++file) {
+    grid = grids.Grid(files[file]);
+    if (grid->storedBlocks == kBlockCount) break;
+  }
+  if (file == files.size()) {
+    std::fputs("no whole region in the world\n", stderr);
+    return 1;
+  }
+  window.FlyTo(window.PanelRow(files[file]));
+  const glm::dvec3 centre = window.view->Pivot().Position();
+  const std::vector<Pose> poses = Poses(window, *grid, centre);
+  grid.reset();
+  const int poseFrames = smoke ? 1 : 11;
+  for (const Pose& pose : poses) {
+    window.view->Pivot().SetPosition(glm::vec3(pose.pivot));
+    window.view->OrbitCamera().SetPosition(pose.camera);
+    DrawUntilComplete(*window.view);
+    const long long quads = window.view->QuadsDrawn();
+    const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
+    const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
+        poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view.grabFramebuffer(); });
+    std::printf(
+        "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d), frame %.1f ms, region view "
+        "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
+        pose.name, quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
+        poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
+  }
+
+  // Flying low across the world's diagonal and back, after the first complete frame at home.
+  window.GoHome();
+  DrawUntilComplete(*window.view);
+  const double firstRss = RssMb();
+  const int moves = 200;
+  const glm::dvec3 homePivot = window.view->Pivot().Position();
+  const double reach = glm::length(window.view->OrbitCamera().Position()) / 2;
+  for (int move = 0; move < moves; ++move) {
+    const double t = std::abs(2.0 * move / (moves - 1) - 1);  // 1 .. 0 .. 1
+    const glm::dvec3 at = homePivot + glm::dvec3(reach * (2 * t - 1), reach * (2 * t - 1), 0);
+    window.view->Pivot().SetPosition(glm::vec3(at));
+    window.view->OrbitCamera().SetPosition({0, -3000, 3000});
+    window.view->grabFramebuffer();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  DrawUntilComplete(*window.view);
+  const double movedRss = RssMb();
+  std::printf(
+      "RSS after %d moves %.1f MB, after the first complete frame %.1f MB, ratio %.3f "
+      "(goal within 10%%: %s)\n",
+      moves, movedRss, firstRss, movedRss / firstRss,
+      Verdict(std::abs(movedRss / firstRss - 1) <= 0.1));
   return 0;
 }

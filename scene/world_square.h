@@ -25,4 +25,6 @@ struct WorldSquare {
   float halfSide = 0;      // the square spans -halfSide..halfSide in x and y of its own frame
   Mark mark = Mark::None;
   std::string label;  // "xx_yy", shown where it is readable
+  // The region's file, read again for the chunks drawn near the camera; empty: always coarse.
+  std::string path;
 };

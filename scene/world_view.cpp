@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -14,6 +15,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -21,6 +23,8 @@
 #include "scene/world_labels.h"
 #include "scene/world_lod.h"
 #include "scene/world_projection.h"
+#include "world/coarse_mesh.h"
+#include "world/lod_selection.h"
 
 namespace {
 
@@ -30,6 +34,23 @@ constexpr GLfloat kStraightDown[] = {0, 0, 1, 0};  // a directional light shinin
 constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
 constexpr GLfloat kRed[] = {0.9f, 0, 0};
 constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
+// Built chunks kept (and uploaded): some 55 chunks at full resolution.
+constexpr std::size_t kChunkBytes = 96u << 20;
+// A chunk is drawn at the coarsest level whose error shows at most this many pixels tall, or
+// whose quads show at most kChunkQuadPixels wide if that is coarser: the worlds' errors are
+// often hundreds of units (cliffs), which alone would ask for every block out to the horizon,
+// and every chunk is drawn, behind the camera too.
+constexpr double kChunkTolerancePixels = 1;
+constexpr double kChunkQuadPixels = 4;
+constexpr int kChunkPollMilliseconds = 15;
+
+// The box of chunk `chunk` in its region's frame, at height 0, until one of its levels is built.
+void ChunkPlaceBox(int chunk, double halfSide, glm::dvec3& low, glm::dvec3& high) {
+  const ChunkPlace place = PlaceOfChunk(chunk);
+  const double side = kChunkBlocks * kBlockSize, block = kBlockSize;
+  low = {-halfSide + place.firstX * block, halfSide - place.firstY * block - side, 0};
+  high = {low.x + side, low.y + side, 0};
+}
 
 // The square's corners at height 0 in the world frame, counter-clockwise from above.
 std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
@@ -41,7 +62,9 @@ std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
 }  // namespace
 
 WorldView::WorldView(QWidget* parent)
-    : GlView(parent), cameraRoot_(std::make_unique<SceneObject>("world cameras")) {
+    : GlView(parent),
+      cameraRoot_(std::make_unique<SceneObject>("world cameras")),
+      chunkCache_(kChunkBytes) {
   // Nothing is written to disk: no shader caches (as the region view).
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
   qputenv("MESA_SHADER_CACHE_DISABLE", "true");
@@ -56,10 +79,14 @@ WorldView::WorldView(QWidget* parent)
   camera_->Target = pivot_;
   camera_->SetPose({0, 1, 0}, {0, 0, 1});
   cameraRoot_->SetRedrawRequest([this] { update(); });
+  chunkPoll_ = new QTimer(this);
+  chunkPoll_->setInterval(kChunkPollMilliseconds);
+  connect(chunkPoll_, &QTimer::timeout, this, &WorldView::PollChunks);
 }
 
 WorldView::~WorldView() {
   cameraRoot_->SetRedrawRequest({});
+  chunkService_.reset();
   if (isValid()) {
     disconnect(context(), nullptr, this, nullptr);
     makeCurrent();
@@ -168,7 +195,7 @@ void WorldView::Upload(Shown& shown) {
   shown.ground = UploadVertices(std::exchange(square.ground, {}));
   std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
   if (!water.empty()) {
-    shown.water = UploadVertices(std::move(waterVertices));
+    shown.water = UploadVertices(waterVertices);
     glGenBuffers(1, &shown.waterIndices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -179,7 +206,7 @@ void WorldView::Upload(Shown& shown) {
   shown.uploaded = true;
 }
 
-WorldView::Buffer WorldView::UploadVertices(std::vector<TMeshVertex> vertices) {
+WorldView::Buffer WorldView::UploadVertices(std::span<const TMeshVertex> vertices) {
   Buffer buffer;
   buffer.vertices = static_cast<int>(vertices.size());
   if (vertices.empty()) return buffer;
@@ -211,6 +238,15 @@ void WorldView::ReleaseGl() {
     Release(shown);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   indexBuffer_ = 0;
+  for (auto& [id, chunk] : uploadedChunks_) {
+    for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
+      if (buffer->name) glDeleteBuffers(1, &buffer->name);
+    }
+  }
+  uploadedChunks_.clear();
+  if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
+  quadIndices_ = 0;
+  quadIndexQuads_ = 0;
 }
 
 void WorldView::paintGL() {
@@ -271,20 +307,24 @@ void WorldView::paintGL() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
+  const Frustum frustum = WorldFrustum(*camera_, width(), height());
+  pixelsPerUnitAtOne_ =
+      PixelsPerUnitAtOne(height(), (frustum.top - frustum.bottom) / 2, frustum.nearPlane);
+  quadsDrawn_ = 0;
+  chunksDrawn_ = {};
+  chunksComplete_ = true;
+  chunkRequests_.clear();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   for (const auto& [key, shown] : squares_) {
     if (shown.levels.empty()) continue;
     glPushMatrix();
     glTranslated(shown.square.offset.x, shown.square.offset.y, shown.square.offset.z);
-    const std::size_t level = std::min(LevelFor(shown.square), shown.levels.size() - 1);
-    DrawTriangles(shown.ground, levels_[level].firstIndex,
-                  level == 0 ? shown.square.triangles : levels_[level].triangles);
-    if (const WaterRange& water = shown.levels[level]; water.triangles > 0) {
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
-      DrawTriangles(shown.water, water.first, water.triangles);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    }
+    DrawSquare(shown);
     glPopMatrix();
+  }
+  if (chunkService_) {
+    chunkService_->Request(std::move(chunkRequests_));
+    chunkRequests_.clear();
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -298,6 +338,162 @@ void WorldView::paintGL() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   DrawLabels();
+}
+
+void WorldView::EnableChunks(float borderFloor) {
+  borderFloor_ = borderFloor;
+  if (!chunkService_) chunkService_ = std::make_unique<ChunkService>();
+  chunkPoll_->start();
+  update();
+}
+
+// A square near enough to be drawn at stride 1 that holds every quad and has a file is drawn
+// chunk by chunk; others as their coarse mesh at the stride LevelFor picks.
+void WorldView::DrawSquare(const Shown& shown) {
+  const WorldSquare& square = shown.square;
+  const std::size_t level = std::min(LevelFor(square), shown.levels.size() - 1);
+  const bool whole = square.triangles >= levels_.front().triangles;
+  if (!chunkService_ || square.path.empty() || !whole || level != 0) {
+    DrawTriangles(shown.ground, levels_[level].firstIndex,
+                  level == 0 ? square.triangles : levels_[level].triangles);
+    quadsDrawn_ += (level == 0 ? square.triangles : levels_[level].triangles) / 2;
+    if (const WaterRange& water = shown.levels[level]; water.triangles > 0) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
+      DrawTriangles(shown.water, water.first, water.triangles);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+      quadsDrawn_ += water.triangles / 2;
+    }
+    return;
+  }
+  const glm::dvec3 eye = frame_.cameraPosition - square.offset;
+  for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
+    glm::dvec3 low, high;
+    ChunkPlaceBox(chunk, square.halfSide, low, high);
+    int want = kCoarsestChunkLevel;
+    const auto info = chunkInfo_.find({square.path, chunk});
+    if (info != chunkInfo_.end()) {
+      if (info->second.unreadable) {
+        DrawCoarsePart(shown, chunk);
+        continue;
+      }
+      low = info->second.low;
+      high = info->second.high;
+    }
+    const double distance = DistanceToBox(eye, low, high);
+    if (info != chunkInfo_.end()) {
+      int byQuads = kCoarsestChunkLevel;
+      while (byQuads > 0 &&
+             ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ > kChunkQuadPixels * distance)
+        --byQuads;
+      want = std::max(
+          SelectLevel(info->second.errors, distance, pixelsPerUnitAtOne_, kChunkTolerancePixels),
+          byQuads);
+    }
+    const ChunkId id{square.path, chunk, want};
+    if (DrawChunk(id)) continue;
+    chunksComplete_ = false;
+    chunkRequests_.push_back({id, distance, borderFloor_});
+    bool drawn = false;
+    for (int other = 0; other < kChunkLevels && !drawn; ++other) {
+      if (other != want) drawn = DrawChunk({square.path, chunk, other});
+    }
+    if (!drawn) DrawCoarsePart(shown, chunk);
+  }
+}
+
+bool WorldView::DrawChunk(const ChunkId& id) {
+  const auto found = uploadedChunks_.find(id);
+  if (found == uploadedChunks_.end()) return false;
+  chunkCache_.Find(id);  // now the most recently used
+  const UploadedChunk& chunk = found->second;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+  DrawTriangles(chunk.ground, 0, 2 * chunk.ground.vertices / 4);
+  DrawTriangles(chunk.water, 0, 2 * chunk.water.vertices / 4);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  quadsDrawn_ += (chunk.ground.vertices + chunk.water.vertices) / 4;
+  ++chunksDrawn_[static_cast<std::size_t>(id.level)];
+  return true;
+}
+
+// The coarse quads under chunk `chunk`: 16 x 16 of the lattice's, a run of 16 per lattice row.
+void WorldView::DrawCoarsePart(const Shown& shown, int chunk) {
+  constexpr int kPart = kChunkBlocks / kCoarseStep;
+  const ChunkPlace place = PlaceOfChunk(chunk);
+  const int firstA = place.firstX / kCoarseStep, firstB = place.firstY / kCoarseStep;
+  for (int a = firstA; a < firstA + kPart; ++a) {
+    const std::size_t first =
+        levels_.front().firstIndex + 6 * static_cast<std::size_t>(a * kCoarseQuadsPerSide + firstB);
+    DrawTriangles(shown.ground, first, 2 * kPart);
+    DrawTriangles(shown.water, first, 2 * kPart);
+    quadsDrawn_ += (shown.water.vertices > 0 ? 2 : 1) * kPart;
+  }
+}
+
+void WorldView::PollChunks() {
+  if (!chunkService_ || !CanDraw()) return;
+  std::vector<BuiltChunk> built = chunkService_->TakeBuilt();
+  if (built.empty()) return;
+  makeCurrent();
+  for (BuiltChunk& chunk : built) {
+    const ChunkMesh* mesh = chunk.mesh.get();
+    const bool unreadable = !mesh || mesh->ground.empty();
+    chunkInfo_.try_emplace(
+        {chunk.id.path, chunk.id.chunk},
+        ChunkInfo{unreadable ? ChunkErrors{} : mesh->errors,
+                  unreadable ? glm::dvec3(0.0) : glm::dvec3(mesh->low),
+                  unreadable ? glm::dvec3(0.0) : glm::dvec3(mesh->high), unreadable});
+    if (unreadable) continue;
+    for (const ChunkId& dropped : chunkCache_.Put(chunk.id, chunk.mesh)) {
+      const auto found = uploadedChunks_.find(dropped);
+      if (found == uploadedChunks_.end()) continue;
+      for (Buffer* buffer : {&found->second.ground, &found->second.water}) {
+        if (buffer->name) glDeleteBuffers(1, &buffer->name);
+      }
+      uploadedChunks_.erase(found);
+    }
+    UploadChunk(chunk.id, *mesh);
+  }
+  doneCurrent();
+  update();
+}
+
+// The ground whole; of the water only the quads where it stands above the ground at some
+// corner (the same quads of both meshes share vertex indices): elsewhere it lies under the
+// ground, and a water skirt would cover the ground's where they meet.
+void WorldView::UploadChunk(const ChunkId& id, const ChunkMesh& mesh) {
+  UploadedChunk& chunk = uploadedChunks_[id];
+  for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
+    if (buffer->name) glDeleteBuffers(1, &buffer->name);
+  }
+  std::vector<TMeshVertex> water;
+  for (std::size_t first = 0; first + 4 <= mesh.water.size(); first += 4) {
+    bool above = false;
+    for (std::size_t k = first; k < first + 4; ++k)
+      above = above || mesh.water[k].z > mesh.ground[k].z;
+    if (above)
+      water.insert(water.end(), mesh.water.begin() + first, mesh.water.begin() + first + 4);
+  }
+  EnsureQuadIndices(static_cast<int>(mesh.ground.size() / 4));
+  chunk.ground = UploadVertices(mesh.ground);
+  chunk.water = UploadVertices(std::move(water));
+}
+
+void WorldView::EnsureQuadIndices(int quads) {
+  if (quads <= quadIndexQuads_) return;
+  std::vector<std::uint16_t> indices;
+  indices.reserve(6 * static_cast<std::size_t>(quads));
+  for (int quad = 0; quad < quads; ++quad) {
+    const auto a = static_cast<std::uint16_t>(4 * quad);
+    for (const int corner : {0, 1, 2, 0, 2, 3})
+      indices.push_back(static_cast<std::uint16_t>(a + corner));
+  }
+  if (!quadIndices_) glGenBuffers(1, &quadIndices_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  quadIndexQuads_ = quads;
 }
 
 // A square that holds every quad is drawn at the stride its nearest point needs; one that

@@ -5,10 +5,20 @@
 // origin at home), which it looks at. It draws only when asked; each square's meshes are
 // uploaded once (at once when the view has a context, else at the next frame) and its arrays
 // dropped.
+//
+// Near the camera, squares with a file are drawn in chunks (world/chunk_mesh.h) built by worker
+// threads and polled by a timer, so that drawing never waits for them: each chunk at the level
+// its error and its quads' size on screen allow, its part of the coarse mesh until the chunk
+// arrives.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scene/gl_view.h"
@@ -16,6 +26,10 @@
 #include "scene/projection.h"
 #include "scene/scene.h"
 #include "scene/world_square.h"
+#include "world/chunk_cache.h"
+#include "world/chunk_service.h"
+
+class QTimer;
 
 class WorldView : public GlView {
   Q_OBJECT
@@ -41,6 +55,18 @@ class WorldView : public GlView {
   void RemoveSquare(int key);
   void Clear();
   int Squares() const { return static_cast<int>(squares_.size()); }
+
+  // From now on draws the squares that have a path in chunks near the camera. Skirts along the
+  // region borders hang down to borderFloor, which must lie at or below every block's height
+  // and water level in the world, so that no neighbour's edge shows a gap under them.
+  void EnableChunks(float borderFloor);
+  // The quads the last frame drew, ground and water (a coarse quad is two triangles; chunks
+  // count their skirts).
+  long long QuadsDrawn() const { return quadsDrawn_; }
+  // The chunks the last frame drew, per level, finest first.
+  const std::array<int, kChunkLevels>& ChunksDrawn() const { return chunksDrawn_; }
+  // The last frame drew every chunk it wanted at the level it wanted.
+  bool ChunksComplete() const { return chunksComplete_; }
 
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;
@@ -77,10 +103,16 @@ class WorldView : public GlView {
     bool uploaded = false;
   };
   void Upload(Shown& shown);
-  Buffer UploadVertices(std::vector<TMeshVertex> vertices);
+  Buffer UploadVertices(std::span<const TMeshVertex> vertices);
   void UploadIndices();
   std::size_t LevelFor(const WorldSquare& square) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
+  void DrawSquare(const Shown& shown);
+  bool DrawChunk(const ChunkId& id);
+  void DrawCoarsePart(const Shown& shown, int chunk);
+  void PollChunks();
+  void UploadChunk(const ChunkId& id, const ChunkMesh& mesh);
+  void EnsureQuadIndices(int quads);
   void DrawMarks() const;
   void DrawLabels();
   void Release(Shown& shown);
@@ -95,6 +127,29 @@ class WorldView : public GlView {
   std::vector<Level> levels_;           // finest first
   std::vector<std::uint16_t> indices_;  // every level's, one after another
   unsigned indexBuffer_ = 0;            // indices_ uploaded
+  // Per uploaded chunk: its ground and water, surface and skirts, drawn as independent quads.
+  struct UploadedChunk {
+    Buffer ground, water;
+  };
+  // What a chunk's first built level tells of it: its errors and its surface's box.
+  struct ChunkInfo {
+    ChunkErrors errors{};
+    glm::dvec3 low{0.0}, high{0.0};
+    bool unreadable = false;  // its file could not be read: the coarse mesh stays
+  };
+  std::unique_ptr<ChunkService> chunkService_;
+  ChunkCache chunkCache_;
+  std::unordered_map<ChunkId, UploadedChunk, ChunkIdHash> uploadedChunks_;
+  std::map<std::pair<std::string, int>, ChunkInfo> chunkInfo_;  // by path and chunk
+  std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
+  float borderFloor_ = 0;
+  unsigned quadIndices_ = 0;  // (4k, 4k+1, 4k+2), (4k, 4k+2, 4k+3) for quad k
+  int quadIndexQuads_ = 0;
+  QTimer* chunkPoll_ = nullptr;
+  double pixelsPerUnitAtOne_ = 0;
+  long long quadsDrawn_ = 0;
+  std::array<int, kChunkLevels> chunksDrawn_{};
+  bool chunksComplete_ = true;
   FrameTransforms frame_;
   int frames_ = 0;
 };

@@ -113,8 +113,14 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
     }
   }
   if (held == 0) lowest = highest = 0;
+  float lowestBlock = lowest;
+  for (int block = 0; block < storedBlocks; ++block) {
+    const TBlockRecord& record = state.BlockGrid[static_cast<std::size_t>(block)];
+    lowestBlock = std::min({lowestBlock, record.Height, record.WaterLevel});
+  }
   std::vector<float> heights = Heights(ground);
-  return {std::move(ground), std::move(water), held, lowest, highest, std::move(heights)};
+  return {std::move(ground), std::move(water),  held, lowest, highest,
+          lowestBlock,       std::move(heights)};
 }
 
 GroundSurface CoarseSurface(const CoarseRegion& region) {

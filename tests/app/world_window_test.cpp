@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -324,6 +327,101 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(window_->view, &leave);
   EXPECT_EQ(window_->lblPointer->text(), "");
+}
+
+// A region of flat blocks whose ground stands `height(i, j)` high, water far below.
+template <typename Height>
+GeodataBytes ShapedRegion(int x, int y, Height height) {
+  GeodataBytes bytes(x, y);
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j < kBlocksPerSide; ++j)
+      bytes.Flat(height(i, j), -5000);
+  }
+  return bytes;
+}
+
+class WorldChunksTest : public WorldWindowTest {
+ protected:
+  // A 1 x 1 world of `region`, the pivot at its centre at height z, the camera `back` units
+  // behind (-y) and `up` units above it; returns the frame drawn once every chunk it wants is in.
+  QImage ShowClose(const GeodataBytes& region, double z, float back, float up) {
+    Write(folder_, "20_18_conv.dat", region.Take());
+    OpenAndWait(folder_);
+    window_->view->Pivot().SetPosition(glm::vec3(0, 0, static_cast<float>(z)));
+    window_->view->OrbitCamera().SetPosition(glm::vec3(0, -back, up));
+    QImage image;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          image = window_->view->grabFramebuffer();
+          return window_->view->ChunksComplete();
+        },
+        20000));
+    return image;
+  }
+
+  QTemporaryDir folder_;
+};
+
+// Blocks off the coarse lattice (every 4th block) stand 300 units higher: the coarse mesh is
+// flat and evenly lit, the full-resolution chunks are bumps lit by their slopes.
+TEST_F(WorldChunksTest, CloseUpDrawsEveryBlock) {
+  const QImage image = ShowClose(
+      ShapedRegion(20, 18,
+                   [](int i, int j) { return i % 4 != 0 && j % 4 != 0 ? kHeight + 300 : kHeight; }),
+      kHeight, 1500, 1500);
+  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
+  EXPECT_GT(drawn[0], 0);
+  EXPECT_GT(window_->view->QuadsDrawn(), 0);
+  int unlike = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor got = image.pixelColor(x, y);
+      if (std::abs(got.red() - kLitGreen.red()) + std::abs(got.green() - kLitGreen.green()) +
+              std::abs(got.blue() - kLitGreen.blue()) >
+          12)
+        ++unlike;
+    }
+  }
+  EXPECT_GT(unlike, image.width() * image.height() / 5);
+}
+
+// Rough ground seen from above at 45 degrees: chunks near the camera at full resolution, farther
+// ones coarser. Every pixel whose line of sight crosses the whole height range of the ground
+// inside the square must show ground, never the background through a crack between levels.
+TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
+  constexpr int kRough = 800;
+  const QImage image = ShowClose(ShapedRegion(20, 18,
+                                              [](int i, int j) {
+                                                // A hash of the block, so that no level samples a
+                                                // pattern.
+                                                std::uint32_t h = i * 374761393u + j * 668265263u;
+                                                h = (h ^ (h >> 13)) * 1274126177u;
+                                                return static_cast<int>((h ^ (h >> 16)) % kRough);
+                                              }),
+                                 kRough / 2, 16000, 16000);
+  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
+  ASSERT_GT(std::count_if(drawn.begin(), drawn.end(), [](int n) { return n > 0; }), 1)
+      << drawn[0] << " " << drawn[1] << " " << drawn[2];
+
+  const FrameTransforms frame = window_->view->LastFrame();
+  const double inner = kRegionSize / 2 - 2 * kBlockSize;
+  const auto inside = [&](const glm::dvec3& ray, double z) {
+    const glm::dvec3 at = frame.cameraPosition + ray * ((z - frame.cameraPosition.z) / ray.z);
+    return std::abs(at.x) < inner && std::abs(at.y) < inner;
+  };
+  int terrain = 0, background = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const glm::dvec3 ray =
+          ScreenRay(frame, glm::dvec3(x + 0.5, frame.viewport[3] - y - 0.5, 0.5));
+      if (ray.z >= 0 || !inside(ray, kRough) || !inside(ray, -1)) continue;
+      ++terrain;
+      if (image.pixelColor(x, y) == kSilver) ++background;
+    }
+  }
+  EXPECT_GT(terrain, image.width() * image.height() / 4);
+  EXPECT_EQ(background, 0);
+  if (background > 0) image.save("world_chunks_cracks.png");
 }
 
 TEST_F(WorldWindowTest, CtrlOOpensTheChosenFolderAndEscClosesTheWindow) {

@@ -140,6 +140,18 @@ TEST(CoarseMesh, AShortFileDrawsOnlyTheQuadsItHeld) {
   EXPECT_FALSE(CoarseSurface(none).Cast({0, 0, 1000}, {0, 0, -1000}));
 }
 
+// The chunks' skirts along the border reach down to the lowest block of all, which the coarse
+// vertices may miss: a ground pit at block (1, 2) and deeper water at block (0, 3).
+TEST(CoarseMesh, TheLowestBlockCountsBlocksOffTheCoarseLattice) {
+  GeodataBytes bytes;
+  for (int k = 0; k < kBlockCount; ++k)
+    bytes.Flat(k == kBlocksPerSide + 2 ? -900 : 100, k == 3 ? -1200 : 50);
+  const ReadRegion read = ReadBytes(bytes.Take());
+  const CoarseRegion coarse = BuildCoarseRegion(*read.state, read.storedBlocks);
+  EXPECT_EQ(coarse.lowestZ, 50);
+  EXPECT_EQ(coarse.lowestBlockZ, -1200);
+}
+
 TEST(CoarseMesh, IndicesSplitEachQuadAsTheRegionViewsQuadsAreSplit) {
   const std::vector<std::uint16_t>& indices = CoarseIndices();
   ASSERT_EQ(indices.size(), std::size_t(6 * kCoarseQuads));
