@@ -306,7 +306,7 @@ void WorldView::paintGL() {
 
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
+  if (!levelTint_) glEnableClientState(GL_COLOR_ARRAY);
   const Frustum frustum = WorldFrustum(*camera_, width(), height());
   pixelsPerUnitAtOne_ =
       PixelsPerUnitAtOne(height(), (frustum.top - frustum.bottom) / 2, frustum.nearPlane);
@@ -340,6 +340,21 @@ void WorldView::paintGL() {
   DrawLabels();
 }
 
+void WorldView::SetFullResolution(bool on) {
+  fullResolution_ = on;
+  update();
+}
+
+void WorldView::SetGroundOnly(bool on) {
+  groundOnly_ = on;
+  update();
+}
+
+void WorldView::SetLevelTint(bool on) {
+  levelTint_ = on;
+  update();
+}
+
 void WorldView::EnableChunks(float borderFloor) {
   borderFloor_ = borderFloor;
   if (!chunkService_) chunkService_ = std::make_unique<ChunkService>();
@@ -353,11 +368,12 @@ void WorldView::DrawSquare(const Shown& shown) {
   const WorldSquare& square = shown.square;
   const std::size_t level = std::min(LevelFor(square), shown.levels.size() - 1);
   const bool whole = square.triangles >= levels_.front().triangles;
-  if (!chunkService_ || square.path.empty() || !whole || level != 0) {
+  if (!chunkService_ || square.path.empty() || !whole || (level != 0 && !fullResolution_)) {
+    Tint(kChunkLevels);
     DrawTriangles(shown.ground, levels_[level].firstIndex,
                   level == 0 ? square.triangles : levels_[level].triangles);
     quadsDrawn_ += (level == 0 ? square.triangles : levels_[level].triangles) / 2;
-    if (const WaterRange& water = shown.levels[level]; water.triangles > 0) {
+    if (const WaterRange& water = shown.levels[level]; water.triangles > 0 && !groundOnly_) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
       DrawTriangles(shown.water, water.first, water.triangles);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
@@ -369,7 +385,7 @@ void WorldView::DrawSquare(const Shown& shown) {
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
     glm::dvec3 low, high;
     ChunkPlaceBox(chunk, square.halfSide, low, high);
-    int want = kCoarsestChunkLevel;
+    int want = fullResolution_ ? 0 : kCoarsestChunkLevel;
     const auto info = chunkInfo_.find({square.path, chunk});
     if (info != chunkInfo_.end()) {
       if (info->second.unreadable) {
@@ -380,7 +396,7 @@ void WorldView::DrawSquare(const Shown& shown) {
       high = info->second.high;
     }
     const double distance = DistanceToBox(eye, low, high);
-    if (info != chunkInfo_.end()) {
+    if (info != chunkInfo_.end() && !fullResolution_) {
       int byQuads = kCoarsestChunkLevel;
       while (byQuads > 0 &&
              ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ > kChunkQuadPixels * distance)
@@ -407,10 +423,14 @@ bool WorldView::DrawChunk(const ChunkId& id) {
   chunkCache_.Find(id);  // now the most recently used
   const UploadedChunk& chunk = found->second;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+  Tint(id.level);
   DrawTriangles(chunk.ground, 0, 2 * chunk.ground.vertices / 4);
-  DrawTriangles(chunk.water, 0, 2 * chunk.water.vertices / 4);
+  quadsDrawn_ += chunk.ground.vertices / 4;
+  if (!groundOnly_) {
+    DrawTriangles(chunk.water, 0, 2 * chunk.water.vertices / 4);
+    quadsDrawn_ += chunk.water.vertices / 4;
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  quadsDrawn_ += (chunk.ground.vertices + chunk.water.vertices) / 4;
   ++chunksDrawn_[static_cast<std::size_t>(id.level)];
   return true;
 }
@@ -420,12 +440,14 @@ void WorldView::DrawCoarsePart(const Shown& shown, int chunk) {
   constexpr int kPart = kChunkBlocks / kCoarseStep;
   const ChunkPlace place = PlaceOfChunk(chunk);
   const int firstA = place.firstX / kCoarseStep, firstB = place.firstY / kCoarseStep;
+  const bool water = shown.water.vertices > 0 && !groundOnly_;
+  Tint(kChunkLevels);
   for (int a = firstA; a < firstA + kPart; ++a) {
     const std::size_t first =
         levels_.front().firstIndex + 6 * static_cast<std::size_t>(a * kCoarseQuadsPerSide + firstB);
     DrawTriangles(shown.ground, first, 2 * kPart);
-    DrawTriangles(shown.water, first, 2 * kPart);
-    quadsDrawn_ += (shown.water.vertices > 0 ? 2 : 1) * kPart;
+    if (water) DrawTriangles(shown.water, first, 2 * kPart);
+    quadsDrawn_ += (water ? 2 : 1) * kPart;
   }
 }
 
@@ -520,6 +542,12 @@ void WorldView::DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int 
                  reinterpret_cast<const void*>(offsetof(DrawnVertex, r)));
   glDrawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT,
                  reinterpret_cast<const void*>(firstIndex * sizeof(std::uint16_t)));
+}
+
+void WorldView::Tint(int level) const {
+  static constexpr GLfloat kTints[kChunkLevels + 1][3] = {
+      {0.2f, 0.75f, 0.2f}, {0.85f, 0.8f, 0.2f}, {0.85f, 0.3f, 0.2f}, {0.3f, 0.45f, 0.85f}};
+  if (levelTint_) glColor3fv(kTints[level]);
 }
 
 // Broken files as red squares at height 0 (behind what stands higher), then every border over

@@ -60,6 +60,12 @@ class WorldView : public GlView {
   // region borders hang down to borderFloor, which must lie at or below every block's height
   // and water level in the world, so that no neighbour's edge shows a gap under them.
   void EnableChunks(float borderFloor);
+  // For checks and pictures of the levels: every square with a file drawn in chunks at full
+  // resolution, wherever the camera is; the water left out; each chunk in one colour by its
+  // level (level 0 green, 1 yellow, 2 red) and coarse squares and parts blue.
+  void SetFullResolution(bool on);
+  void SetGroundOnly(bool on);
+  void SetLevelTint(bool on);
   // The quads the last frame drew, ground and water (a coarse quad is two triangles; chunks
   // count their skirts).
   long long QuadsDrawn() const { return quadsDrawn_; }
@@ -107,6 +113,8 @@ class WorldView : public GlView {
   void UploadIndices();
   std::size_t LevelFor(const WorldSquare& square) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
+  // The tint for chunks at `level` (kChunkLevels for coarse squares) while levels are tinted.
+  void Tint(int level) const;
   void DrawSquare(const Shown& shown);
   bool DrawChunk(const ChunkId& id);
   void DrawCoarsePart(const Shown& shown, int chunk);
@@ -143,6 +151,9 @@ class WorldView : public GlView {
   std::map<std::pair<std::string, int>, ChunkInfo> chunkInfo_;  // by path and chunk
   std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
   float borderFloor_ = 0;
+  bool fullResolution_ = false;
+  bool groundOnly_ = false;
+  bool levelTint_ = false;
   unsigned quadIndices_ = 0;  // (4k, 4k+1, 4k+2), (4k, 4k+2, 4k+3) for quad k
   int quadIndexQuads_ = 0;
   QTimer* chunkPoll_ = nullptr;
