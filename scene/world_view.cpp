@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <span>
 
 #include <GL/gl.h>
@@ -34,8 +36,12 @@ constexpr GLfloat kStraightDown[] = {0, 0, 1, 0};  // a directional light shinin
 constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
 constexpr GLfloat kRed[] = {0.9f, 0, 0};
 constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
-// Built chunks kept (and uploaded): some 55 chunks at full resolution.
-constexpr std::size_t kChunkBytes = 96u << 20;
+// Uploaded chunks kept: some 40 chunks at full resolution with their water, several frames'
+// worth of the quad budget.
+constexpr std::size_t kChunkBytes = 16u << 20;
+// The quads of the chunks a frame draws at most, about one region's: the levels the errors ask
+// for are coarsened from the smallest quads on screen until they fit.
+constexpr long long kChunkQuadBudget = 65536;
 // A chunk is drawn at the coarsest level whose error shows at most this many pixels tall, or
 // whose quads show at most kChunkQuadPixels wide if that is coarser: the worlds' errors are
 // often hundreds of units (cliffs), which alone would ask for every block out to the horizon,
@@ -44,12 +50,31 @@ constexpr double kChunkTolerancePixels = 1;
 constexpr double kChunkQuadPixels = 4;
 constexpr int kChunkPollMilliseconds = 15;
 
-// The box of chunk `chunk` in its region's frame, at height 0, until one of its levels is built.
-void ChunkPlaceBox(int chunk, double halfSide, glm::dvec3& low, glm::dvec3& high) {
+// The box of chunk `chunk` in its region's frame from z lowZ to highZ, until one of its levels is
+// built.
+void ChunkPlaceBox(int chunk, double halfSide, double lowZ, double highZ, glm::dvec3& low,
+                   glm::dvec3& high) {
   const ChunkPlace place = PlaceOfChunk(chunk);
   const double side = kChunkBlocks * kBlockSize, block = kBlockSize;
-  low = {-halfSide + place.firstX * block, halfSide - place.firstY * block - side, 0};
-  high = {low.x + side, low.y + side, 0};
+  low = {-halfSide + place.firstX * block, halfSide - place.firstY * block - side, lowZ};
+  high = {low.x + side, low.y + side, highZ};
+}
+
+// The quads of a chunk at each level, ground and skirts, and its water quads by the share.
+std::array<long long, kChunkLevels> ChunkQuads(double waterShare) {
+  std::array<long long, kChunkLevels> quads{};
+  for (int level = 0; level < kChunkLevels; ++level) {
+    const long long perSide = kChunkBlocks / ChunkStep(level);
+    quads[static_cast<std::size_t>(level)] =
+        std::llround(static_cast<double>(perSide * perSide + 4 * perSide) * (1 + waterShare));
+  }
+  return quads;
+}
+
+// The place of a square in the world's grid of squares.
+std::pair<long long, long long> GridPlace(const WorldSquare& square) {
+  const double side = 2.0 * square.halfSide;
+  return {std::llround(square.offset.x / side), std::llround(square.offset.y / side)};
 }
 
 // The square's corners at height 0 in the world frame, counter-clockwise from above.
@@ -132,12 +157,19 @@ void WorldView::RemoveSquare(int key) {
 }
 
 void WorldView::Clear() {
+  // The files may change before the next world: nothing of their chunks is kept.
+  chunkService_.reset();
+  chunkPoll_->stop();
+  chunkInfo_.clear();
   if (isValid()) {
     makeCurrent();
     for (auto& [key, shown] : squares_)
       Release(shown);
+    ReleaseChunks();
     doneCurrent();
   }
+  uploadedChunks_.clear();
+  chunkCache_.Clear();
   squares_.clear();
   update();
 }
@@ -176,6 +208,14 @@ void WorldView::UploadIndices() {
 
 void WorldView::Upload(Shown& shown) {
   WorldSquare& square = shown.square;
+  shown.lowZ = std::numeric_limits<float>::infinity();
+  shown.highZ = -shown.lowZ;
+  for (const auto* mesh : {&square.ground, &square.water}) {
+    for (const TMeshVertex& vertex : *mesh) {
+      shown.lowZ = std::min(shown.lowZ, vertex.z);
+      shown.highZ = std::max(shown.highZ, vertex.z);
+    }
+  }
   const bool whole = !levels_.empty() && square.triangles >= levels_.front().triangles;
   std::vector<std::uint16_t> water;
   shown.levels.clear();
@@ -238,12 +278,7 @@ void WorldView::ReleaseGl() {
     Release(shown);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   indexBuffer_ = 0;
-  for (auto& [id, chunk] : uploadedChunks_) {
-    for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
-      if (buffer->name) glDeleteBuffers(1, &buffer->name);
-    }
-  }
-  uploadedChunks_.clear();
+  ReleaseChunks();
   if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
   quadIndices_ = 0;
   quadIndexQuads_ = 0;
@@ -314,14 +349,33 @@ void WorldView::paintGL() {
   chunksDrawn_ = {};
   chunksComplete_ = true;
   chunkRequests_.clear();
+  planned_.clear();
+  choices_.clear();
+  land_.clear();
+  for (const auto& [key, shown] : squares_) {
+    if (shown.square.triangles > 0) land_.insert(GridPlace(shown.square));
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   for (const auto& [key, shown] : squares_) {
     if (shown.levels.empty()) continue;
+    const WorldSquare& s = shown.square;
+    const glm::dvec3 half(s.halfSide, s.halfSide, 0);
+    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(shown.lowZ, borderFloor_)),
+                    s.offset + half + glm::dvec3(0, 0, shown.highZ))) {
+      continue;
+    }
+    if (DrawnInChunks(shown)) {
+      PlanChunks(shown);
+      continue;
+    }
     glPushMatrix();
-    glTranslated(shown.square.offset.x, shown.square.offset.y, shown.square.offset.z);
+    glTranslated(s.offset.x, s.offset.y, s.offset.z);
     DrawSquare(shown);
     glPopMatrix();
   }
+  if (!fullResolution_) FitQuadBudget(choices_, kChunkQuadBudget);
+  for (std::size_t k = 0; k < planned_.size(); ++k)
+    DrawPlanned(k);
   if (chunkService_) {
     chunkService_->Request(std::move(chunkRequests_));
     chunkRequests_.clear();
@@ -362,65 +416,110 @@ void WorldView::EnableChunks(float borderFloor) {
   update();
 }
 
-// A square near enough to be drawn at stride 1 that holds every quad and has a file is drawn
-// chunk by chunk; others as their coarse mesh at the stride LevelFor picks.
+// A square that holds every quad and has a file is drawn chunk by chunk when near enough to be
+// drawn at stride 1, or everywhere at full resolution.
+bool WorldView::DrawnInChunks(const Shown& shown) const {
+  const WorldSquare& square = shown.square;
+  return chunkService_ && !square.path.empty() && square.triangles >= levels_.front().triangles &&
+         (fullResolution_ || LevelFor(square) == 0);
+}
+
+bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const {
+  return BoxOutsideView(frame_.projection * frame_.modelView, low, high);
+}
+
+// A square drawn whole, as its coarse mesh at the stride LevelFor picks.
 void WorldView::DrawSquare(const Shown& shown) {
   const WorldSquare& square = shown.square;
   const std::size_t level = std::min(LevelFor(square), shown.levels.size() - 1);
-  const bool whole = square.triangles >= levels_.front().triangles;
-  if (!chunkService_ || square.path.empty() || !whole || (level != 0 && !fullResolution_)) {
-    Tint(kChunkLevels);
-    DrawTriangles(shown.ground, levels_[level].firstIndex,
-                  level == 0 ? square.triangles : levels_[level].triangles);
-    quadsDrawn_ += (level == 0 ? square.triangles : levels_[level].triangles) / 2;
-    if (const WaterRange& water = shown.levels[level]; water.triangles > 0 && !groundOnly_) {
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
-      DrawTriangles(shown.water, water.first, water.triangles);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-      quadsDrawn_ += water.triangles / 2;
-    }
-    return;
+  const int triangles = level == 0 ? square.triangles : levels_[level].triangles;
+  Tint(kChunkLevels);
+  DrawTriangles(shown.ground, levels_[level].firstIndex, triangles);
+  quadsDrawn_ += triangles / 2;
+  if (const WaterRange& water = shown.levels[level]; water.triangles > 0 && !groundOnly_) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
+    DrawTriangles(shown.water, water.first, water.triangles);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    quadsDrawn_ += water.triangles / 2;
   }
+}
+
+// Each chunk of the square in the view, with the level its error and its quads' size on screen
+// ask for: the coarsest until one of its levels is built and tells its errors.
+void WorldView::PlanChunks(const Shown& shown) {
+  const WorldSquare& square = shown.square;
   const glm::dvec3 eye = frame_.cameraPosition - square.offset;
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
     glm::dvec3 low, high;
-    ChunkPlaceBox(chunk, square.halfSide, low, high);
-    int want = fullResolution_ ? 0 : kCoarsestChunkLevel;
+    ChunkPlaceBox(chunk, square.halfSide, shown.lowZ, shown.highZ, low, high);
     const auto info = chunkInfo_.find({square.path, chunk});
-    if (info != chunkInfo_.end()) {
-      if (info->second.unreadable) {
-        DrawCoarsePart(shown, chunk);
-        continue;
-      }
+    const bool known = info != chunkInfo_.end();
+    if (known && !info->second.unreadable) {
       low = info->second.low;
       high = info->second.high;
     }
-    const double distance = DistanceToBox(eye, low, high);
-    if (info != chunkInfo_.end() && !fullResolution_) {
+    // Skirts hang below the surface, down to the floor at the most.
+    if (OutsideView(square.offset + glm::dvec3(low.x, low.y, std::min(low.z, double(borderFloor_))),
+                    square.offset + high)) {
+      continue;
+    }
+    ChunkChoice choice;
+    choice.distance = DistanceToBox(eye, low, high);
+    choice.level = fullResolution_ ? 0 : kCoarsestChunkLevel;
+    choice.quads = ChunkQuads(known && !groundOnly_ ? info->second.waterShare : 0);
+    if (known && !info->second.unreadable && !fullResolution_) {
       int byQuads = kCoarsestChunkLevel;
-      while (byQuads > 0 &&
-             ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ > kChunkQuadPixels * distance)
+      while (byQuads > 0 && ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ >
+                                kChunkQuadPixels * choice.distance)
         --byQuads;
-      want = std::max(
-          SelectLevel(info->second.errors, distance, pixelsPerUnitAtOne_, kChunkTolerancePixels),
-          byQuads);
+      choice.level = std::max(SelectLevel(info->second.errors, choice.distance, pixelsPerUnitAtOne_,
+                                          kChunkTolerancePixels),
+                              byQuads);
     }
-    const ChunkId id{square.path, chunk, want};
-    if (DrawChunk(id)) continue;
-    chunksComplete_ = false;
-    chunkRequests_.push_back({id, distance, borderFloor_});
-    bool drawn = false;
-    for (int other = 0; other < kChunkLevels && !drawn; ++other) {
-      if (other != want) drawn = DrawChunk({square.path, chunk, other});
-    }
-    if (!drawn) DrawCoarsePart(shown, chunk);
+    planned_.push_back({&shown, chunk, known && info->second.unreadable});
+    choices_.push_back(choice);
   }
+}
+
+// A planned chunk at its level if built, else requested and drawn meanwhile at another level
+// that is built, coarser ones first, or as its part of the coarse mesh.
+void WorldView::DrawPlanned(std::size_t k) {
+  const PlannedChunk& planned = planned_[k];
+  const ChunkChoice& choice = choices_[k];
+  const WorldSquare& square = planned.shown->square;
+  glPushMatrix();
+  glTranslated(square.offset.x, square.offset.y, square.offset.z);
+  if (planned.coarse) {
+    DrawCoarsePart(*planned.shown, planned.chunk);
+  } else if (!DrawChunk({square.path, planned.chunk, choice.level})) {
+    chunksComplete_ = false;
+    chunkRequests_.push_back(
+        {{square.path, planned.chunk, choice.level}, choice.distance, FloorsOf(square)});
+    bool drawn = false;
+    for (int other = choice.level + 1; other < kChunkLevels && !drawn; ++other)
+      drawn = DrawChunk({square.path, planned.chunk, other});
+    for (int other = choice.level - 1; other >= 0 && !drawn; --other)
+      drawn = DrawChunk({square.path, planned.chunk, other});
+    if (!drawn) DrawCoarsePart(*planned.shown, planned.chunk);
+  }
+  glPopMatrix();
+}
+
+// The world's floor on each side of the square that another square with ground borders.
+BorderFloors WorldView::FloorsOf(const WorldSquare& square) const {
+  const auto [x, y] = GridPlace(square);
+  const auto floorBeside = [&](long long dx, long long dy) -> std::optional<float> {
+    if (!land_.contains({x + dx, y + dy})) return std::nullopt;
+    return borderFloor_;
+  };
+  // Lattice line 0 across x lies at the square's smallest x, line 0 across y at its largest y.
+  return {floorBeside(-1, 0), floorBeside(1, 0), floorBeside(0, 1), floorBeside(0, -1)};
 }
 
 bool WorldView::DrawChunk(const ChunkId& id) {
   const auto found = uploadedChunks_.find(id);
   if (found == uploadedChunks_.end()) return false;
-  chunkCache_.Find(id);  // now the most recently used
+  chunkCache_.Use(id);
   const UploadedChunk& chunk = found->second;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
   Tint(id.level);
@@ -459,29 +558,33 @@ void WorldView::PollChunks() {
   for (BuiltChunk& chunk : built) {
     const ChunkMesh* mesh = chunk.mesh.get();
     const bool unreadable = !mesh || mesh->ground.empty();
-    chunkInfo_.try_emplace(
-        {chunk.id.path, chunk.id.chunk},
-        ChunkInfo{unreadable ? ChunkErrors{} : mesh->errors,
-                  unreadable ? glm::dvec3(0.0) : glm::dvec3(mesh->low),
-                  unreadable ? glm::dvec3(0.0) : glm::dvec3(mesh->high), unreadable});
+    ChunkInfo& info = chunkInfo_[{chunk.id.path, chunk.id.chunk}];
+    info.unreadable = unreadable;
     if (unreadable) continue;
-    for (const ChunkId& dropped : chunkCache_.Put(chunk.id, chunk.mesh)) {
+    info.errors = mesh->errors;
+    info.low = mesh->low;
+    info.high = mesh->high;
+    UploadChunk(chunk.id, *mesh);
+    const UploadedChunk& uploaded = uploadedChunks_[chunk.id];
+    info.waterShare = static_cast<double>(uploaded.water.vertices) / uploaded.ground.vertices;
+    const auto bytes =
+        static_cast<std::size_t>(uploaded.ground.vertices + uploaded.water.vertices) *
+        sizeof(DrawnVertex);
+    for (const ChunkId& dropped : chunkCache_.Put(chunk.id, bytes)) {
       const auto found = uploadedChunks_.find(dropped);
-      if (found == uploadedChunks_.end()) continue;
       for (Buffer* buffer : {&found->second.ground, &found->second.water}) {
         if (buffer->name) glDeleteBuffers(1, &buffer->name);
       }
       uploadedChunks_.erase(found);
     }
-    UploadChunk(chunk.id, *mesh);
   }
   doneCurrent();
   update();
 }
 
-// The ground whole; of the water only the quads where it stands above the ground at some
-// corner (the same quads of both meshes share vertex indices): elsewhere it lies under the
-// ground, and a water skirt would cover the ground's where they meet.
+// The ground whole; of the water only the quads where it stands at or above the ground at some
+// corner (the same quads of both meshes share vertex indices), as the coarse squares draw it:
+// elsewhere it lies under the ground, and a water skirt would cover the ground's where they meet.
 void WorldView::UploadChunk(const ChunkId& id, const ChunkMesh& mesh) {
   UploadedChunk& chunk = uploadedChunks_[id];
   for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
@@ -491,13 +594,23 @@ void WorldView::UploadChunk(const ChunkId& id, const ChunkMesh& mesh) {
   for (std::size_t first = 0; first + 4 <= mesh.water.size(); first += 4) {
     bool above = false;
     for (std::size_t k = first; k < first + 4; ++k)
-      above = above || mesh.water[k].z > mesh.ground[k].z;
+      above = above || mesh.water[k].z >= mesh.ground[k].z;
     if (above)
       water.insert(water.end(), mesh.water.begin() + first, mesh.water.begin() + first + 4);
   }
   EnsureQuadIndices(static_cast<int>(mesh.ground.size() / 4));
   chunk.ground = UploadVertices(mesh.ground);
-  chunk.water = UploadVertices(std::move(water));
+  chunk.water = UploadVertices(water);
+}
+
+void WorldView::ReleaseChunks() {
+  for (auto& [id, chunk] : uploadedChunks_) {
+    for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
+      if (buffer->name) glDeleteBuffers(1, &buffer->name);
+    }
+  }
+  uploadedChunks_.clear();
+  chunkCache_.Clear();
 }
 
 void WorldView::EnsureQuadIndices(int quads) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,7 @@
 #include "scene/world_square.h"
 #include "world/chunk_cache.h"
 #include "world/chunk_service.h"
+#include "world/lod_selection.h"
 
 class QTimer;
 
@@ -102,24 +104,37 @@ class WorldView : public GlView {
     int triangles = 0;
   };
   struct Shown {
-    WorldSquare square;  // its meshes emptied once uploaded
+    WorldSquare square;         // its meshes emptied once uploaded
+    float lowZ = 0, highZ = 0;  // of its ground and water
     Buffer ground, water;
     std::vector<WaterRange> levels;  // as levels_; only the finest for a square held in part
     unsigned waterIndices = 0;
     bool uploaded = false;
   };
+  // A chunk of a square drawn in chunks this frame, with its level.
+  struct PlannedChunk {
+    const Shown* shown = nullptr;
+    int chunk = 0;
+    bool coarse = false;  // its file could not be read again: its part of the coarse mesh
+  };
   void Upload(Shown& shown);
   Buffer UploadVertices(std::span<const TMeshVertex> vertices);
   void UploadIndices();
   std::size_t LevelFor(const WorldSquare& square) const;
+  bool DrawnInChunks(const Shown& shown) const;
+  bool OutsideView(const glm::dvec3& low, const glm::dvec3& high) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
   // The tint for chunks at `level` (kChunkLevels for coarse squares) while levels are tinted.
   void Tint(int level) const;
   void DrawSquare(const Shown& shown);
+  void PlanChunks(const Shown& shown);
+  void DrawPlanned(std::size_t k);
   bool DrawChunk(const ChunkId& id);
   void DrawCoarsePart(const Shown& shown, int chunk);
+  BorderFloors FloorsOf(const WorldSquare& square) const;
   void PollChunks();
   void UploadChunk(const ChunkId& id, const ChunkMesh& mesh);
+  void ReleaseChunks();
   void EnsureQuadIndices(int quads);
   void DrawMarks() const;
   void DrawLabels();
@@ -139,10 +154,12 @@ class WorldView : public GlView {
   struct UploadedChunk {
     Buffer ground, water;
   };
-  // What a chunk's first built level tells of it: its errors and its surface's box.
+  // What a chunk's first built level tells of it: its errors, its surface's box, and its
+  // water quads drawn for each quad of ground (water under the ground is left out).
   struct ChunkInfo {
     ChunkErrors errors{};
     glm::dvec3 low{0.0}, high{0.0};
+    double waterShare = 0;
     bool unreadable = false;  // its file could not be read: the coarse mesh stays
   };
   std::unique_ptr<ChunkService> chunkService_;
@@ -150,6 +167,9 @@ class WorldView : public GlView {
   std::unordered_map<ChunkId, UploadedChunk, ChunkIdHash> uploadedChunks_;
   std::map<std::pair<std::string, int>, ChunkInfo> chunkInfo_;  // by path and chunk
   std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
+  std::vector<PlannedChunk> planned_;                           // this frame's chunks
+  std::vector<ChunkChoice> choices_;                            // their levels, by planned_
+  std::set<std::pair<long long, long long>> land_;  // squares with ground, by place in the world
   float borderFloor_ = 0;
   bool fullResolution_ = false;
   bool groundOnly_ = false;

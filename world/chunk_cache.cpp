@@ -1,20 +1,18 @@
 #include "world/chunk_cache.h"
 
-#include <utility>
-
 ChunkCache::ChunkCache(std::size_t byteBudget) : byteBudget_(byteBudget) {}
 
-std::shared_ptr<const ChunkMesh> ChunkCache::Find(const ChunkId& id) {
+bool ChunkCache::Use(const ChunkId& id) {
   const auto found = index_.find(id);
-  if (found == index_.end()) return nullptr;
+  if (found == index_.end()) return false;
   entries_.splice(entries_.begin(), entries_, found->second);
-  return found->second->mesh;
+  return true;
 }
 
-std::vector<ChunkId> ChunkCache::Put(const ChunkId& id, std::shared_ptr<const ChunkMesh> mesh) {
+std::vector<ChunkId> ChunkCache::Put(const ChunkId& id, std::size_t bytes) {
   if (const auto found = index_.find(id); found != index_.end()) Drop(found->second);
-  bytes_ += mesh->Bytes();
-  entries_.push_front({id, std::move(mesh)});
+  bytes_ += bytes;
+  entries_.push_front({id, bytes});
   index_.emplace(id, entries_.begin());
   std::vector<ChunkId> dropped;
   while (bytes_ > byteBudget_ && entries_.size() > 1) {
@@ -24,8 +22,14 @@ std::vector<ChunkId> ChunkCache::Put(const ChunkId& id, std::shared_ptr<const Ch
   return dropped;
 }
 
+void ChunkCache::Clear() {
+  entries_.clear();
+  index_.clear();
+  bytes_ = 0;
+}
+
 void ChunkCache::Drop(Entries::iterator entry) {
-  bytes_ -= entry->mesh->Bytes();
+  bytes_ -= entry->bytes;
   index_.erase(entry->id);
   entries_.erase(entry);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The built chunk meshes the world view holds, bounded by their bytes: flying across a world
-// keeps building chunks, and the least recently used make way. Used by the window's thread only.
+// The chunks the world view holds uploaded, bounded by their bytes: flying across a world keeps
+// building chunks, and the least recently used make way. It holds only each chunk's id and
+// size; the view holds what it uploaded. Used by the window's thread only.
 
 #include <cstddef>
 #include <list>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -14,12 +14,13 @@ class ChunkCache {
  public:
   explicit ChunkCache(std::size_t byteBudget);
 
-  // The chunk's mesh, now the most recently used; none when it is not held.
-  std::shared_ptr<const ChunkMesh> Find(const ChunkId& id);
-  // Holds the mesh as the most recently used (replacing one held under the same id), then drops
-  // the least recently used others while the meshes take more than the budget. Returns the ids
-  // dropped, so that the window can free what it uploaded of them.
-  std::vector<ChunkId> Put(const ChunkId& id, std::shared_ptr<const ChunkMesh> mesh);
+  // Whether the chunk is held; a held chunk becomes the most recently used.
+  bool Use(const ChunkId& id);
+  // Holds the chunk, of `bytes` bytes, as the most recently used (replacing one held under the
+  // same id), then drops the least recently used others while the chunks take more than the
+  // budget. Returns the ids dropped, so that the view can free what it uploaded of them.
+  std::vector<ChunkId> Put(const ChunkId& id, std::size_t bytes);
+  void Clear();
 
   std::size_t Bytes() const { return bytes_; }
   std::size_t Count() const { return entries_.size(); }
@@ -27,7 +28,7 @@ class ChunkCache {
  private:
   struct Entry {
     ChunkId id;
-    std::shared_ptr<const ChunkMesh> mesh;
+    std::size_t bytes = 0;
   };
   using Entries = std::list<Entry>;  // most recently used first
 

@@ -68,24 +68,29 @@ float EdgeLowest(const GeodataState& state, int line, int first, bool alongX, bo
 }
 
 void AddSkirt(std::vector<TMeshVertex>& out, const TMeshVertex& top0, const TMeshVertex& top1,
-              float floor) {
+              const std::optional<float>& floor) {
+  if (!floor) return;
   TMeshVertex bottom0 = top0, bottom1 = top1;
-  bottom0.z = bottom1.z = floor;
+  bottom0.z = bottom1.z = *floor;
   out.insert(out.end(), {top0, top1, bottom1, bottom0});
 }
 
 // Surface quads, then skirts, of one of the chunk's meshes; returns the number of surface quads.
 int BuildSurface(std::vector<TMeshVertex>& out, const GeodataState& state, int storedBlocks,
-                 ChunkPlace place, int step, float borderFloor, bool water) {
+                 ChunkPlace place, int step, const BorderFloors& borderFloors, bool water) {
   const int lastX = place.firstX + kChunkBlocks, lastY = place.firstY + kChunkBlocks;
-  const auto floorOf = [&](int line, int first, bool alongX) {
+  // No skirt on a region side that no region borders.
+  const auto floorOf = [&](int line, int first, bool alongX,
+                           const std::optional<float>& border) -> std::optional<float> {
     const float lowest = EdgeLowest(state, line, first, alongX, water);
-    return line == 0 || line == kLastLine ? std::min(lowest, borderFloor) : lowest;
+    if (line != 0 && line != kLastLine) return lowest;
+    if (!border) return std::nullopt;
+    return std::min(lowest, *border);
   };
-  const float westFloor = floorOf(place.firstX, place.firstY, false);
-  const float eastFloor = floorOf(lastX, place.firstY, false);
-  const float southFloor = floorOf(place.firstY, place.firstX, true);
-  const float northFloor = floorOf(lastY, place.firstX, true);
+  const auto westFloor = floorOf(place.firstX, place.firstY, false, borderFloors.firstX);
+  const auto eastFloor = floorOf(lastX, place.firstY, false, borderFloors.lastX);
+  const auto southFloor = floorOf(place.firstY, place.firstX, true, borderFloors.firstY);
+  const auto northFloor = floorOf(lastY, place.firstX, true, borderFloors.lastY);
 
   const int perSide = kChunkBlocks / step;
   out.reserve(std::size_t(4 * (perSide * perSide + 4 * perSide)));  // surface and skirts at most
@@ -147,14 +152,14 @@ ChunkErrors ComputeChunkErrors(const GeodataState& state, int storedBlocks, int 
 }
 
 ChunkMesh BuildChunkMesh(const GeodataState& state, int storedBlocks, int chunk, int level,
-                         float borderFloor) {
+                         const BorderFloors& borderFloors) {
   ChunkMesh mesh;
   mesh.chunk = chunk;
   mesh.level = level;
   const ChunkPlace place = PlaceOfChunk(chunk);
   const int step = ChunkStep(level);
-  const int held = BuildSurface(mesh.ground, state, storedBlocks, place, step, borderFloor, false);
-  BuildSurface(mesh.water, state, storedBlocks, place, step, borderFloor, true);
+  const int held = BuildSurface(mesh.ground, state, storedBlocks, place, step, borderFloors, false);
+  BuildSurface(mesh.water, state, storedBlocks, place, step, borderFloors, true);
   mesh.surfaceQuads = held;
   mesh.errors = ComputeChunkErrors(state, storedBlocks, chunk);
   if (held > 0) {

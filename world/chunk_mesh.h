@@ -14,10 +14,11 @@
 // edge's vertices (with their colour and normal) down to a floor no neighbour's edge goes below.
 // Inside a region the floor is the lowest full-resolution z along that edge: every level's edge
 // runs through some of those same points and between them, so it never dips below it. Along the
-// region's border the neighbour is another file, so the caller gives the floor.
+// region's border the neighbour is another file, so the caller gives the floor, side by side.
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -64,11 +65,24 @@ struct ChunkMesh {
   std::size_t Bytes() const;
 };
 
+// What the skirts along each side of the region hang down to: a floor at or below the
+// neighbouring region's edge there, or none where no region borders that side (no gap to hide,
+// and a skirt would stand as a wall at the world's edge).
+struct BorderFloors {
+  std::optional<float> firstX;  // the side on lattice line 0 across x
+  std::optional<float> lastX;   // on line 256
+  std::optional<float> firstY;
+  std::optional<float> lastY;
+
+  static BorderFloors All(float floor) { return {floor, floor, floor, floor}; }
+  friend bool operator==(const BorderFloors&, const BorderFloors&) = default;
+};
+
 // The chunk's errors at every level. Only quads whose four blocks were stored (blocks
 // 0 .. storedBlocks-1) are drawn, and only they count.
 ChunkErrors ComputeChunkErrors(const GeodataState& state, int storedBlocks, int chunk);
 
-// The chunk at a level. Skirts along the region's border hang down to borderFloor, or lower where
-// the chunk's own edge does.
+// The chunk at a level. Skirts along the region's border hang down to that side's floor, or lower
+// where the chunk's own edge does.
 ChunkMesh BuildChunkMesh(const GeodataState& state, int storedBlocks, int chunk, int level,
-                         float borderFloor);
+                         const BorderFloors& borderFloors);

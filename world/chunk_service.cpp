@@ -69,7 +69,7 @@ void ChunkService::Work(std::stop_token stop) {
     }
     const std::shared_ptr<const CachedGrid> grid = grids_.Grid(job.id.path);
     auto mesh = std::make_shared<const ChunkMesh>(BuildChunkMesh(
-        grid->state, grid->storedBlocks, job.id.chunk, job.id.level, job.borderFloor));
+        grid->state, grid->storedBlocks, job.id.chunk, job.id.level, job.borderFloors));
 
     const std::lock_guard lock(mutex_);
     building_.erase(std::find(building_.begin(), building_.end(), job.id));

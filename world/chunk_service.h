@@ -29,8 +29,8 @@ struct ChunkIdHash {
 
 struct ChunkRequest {
   ChunkId id;
-  double distance = 0;    // from the camera to the chunk: nearer ones are built first
-  float borderFloor = 0;  // BuildChunkMesh's
+  double distance = 0;        // from the camera to the chunk: nearer ones are built first
+  BorderFloors borderFloors;  // BuildChunkMesh's
 };
 
 struct BuiltChunk {

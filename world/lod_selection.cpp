@@ -1,5 +1,9 @@
 #include "world/lod_selection.h"
 
+#include <queue>
+#include <utility>
+#include <vector>
+
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
@@ -19,4 +23,44 @@ int SelectLevel(std::span<const float> errors, double distance, double pixelsPer
     if (error * pixelsPerUnitAtOne <= tolerancePixels * distance) return level;
   }
   return 0;
+}
+
+bool BoxOutsideView(const glm::dmat4& clip, const glm::dvec3& low, const glm::dvec3& high) {
+  // Row r of the clip transform; each plane is row 3 plus or minus row 0, 1 or 2.
+  const auto row = [&](int r) {
+    return glm::dvec4(clip[0][r], clip[1][r], clip[2][r], clip[3][r]);
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const double sign : {1.0, -1.0}) {
+      const glm::dvec4 plane = row(3) + sign * row(axis);
+      // The box's corner farthest along the plane's normal.
+      const glm::dvec3 corner(plane.x >= 0 ? high.x : low.x, plane.y >= 0 ? high.y : low.y,
+                              plane.z >= 0 ? high.z : low.z);
+      if (glm::dot(glm::dvec3(plane), corner) + plane.w < 0) return true;
+    }
+  }
+  return false;
+}
+
+void FitQuadBudget(std::span<ChunkChoice> choices, long long budget) {
+  long long total = 0;
+  for (const ChunkChoice& choice : choices)
+    total += choice.quads[static_cast<std::size_t>(choice.level)];
+  // Smallest quads on screen first: the highest distance over step.
+  const auto shown = [&](std::size_t k) {
+    return choices[k].distance / ChunkStep(choices[k].level);
+  };
+  std::priority_queue<std::pair<double, std::size_t>> next;
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    if (choices[k].level < kCoarsestChunkLevel) next.emplace(shown(k), k);
+  }
+  while (total > budget && !next.empty()) {
+    const std::size_t k = next.top().second;
+    next.pop();
+    ChunkChoice& choice = choices[k];
+    const auto level = static_cast<std::size_t>(choice.level);
+    total += choice.quads[level + 1] - choice.quads[level];
+    ++choice.level;
+    if (choice.level < kCoarsestChunkLevel) next.emplace(shown(k), k);
+  }
 }

@@ -3,9 +3,13 @@
 // the camera, stays within a tolerance in pixels. An error e at distance d shows about
 // e * scale / d pixels tall, where scale is the view's pixels per unit at distance 1.
 
+#include <array>
 #include <span>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+
+#include "world/chunk_mesh.h"
 
 // Pixels per unit at distance 1 of a view `viewportHeight` pixels high whose near plane, at
 // `nearPlane`, reaches `halfExtent` up and down from the centre.
@@ -18,3 +22,21 @@ double DistanceToBox(const glm::dvec3& point, const glm::dvec3& low, const glm::
 // `distance` units away; level 0 when none does. An error of 0 always passes.
 int SelectLevel(std::span<const float> errors, double distance, double pixelsPerUnitAtOne,
                 double tolerancePixels);
+
+// Whether the box lies wholly outside the view whose clip transform (projection times
+// model-view) is `clip`: on the outer side of one of the six planes of its frustum. A box this
+// cannot rule out counts as seen.
+bool BoxOutsideView(const glm::dmat4& clip, const glm::dvec3& low, const glm::dvec3& high);
+
+// A chunk to draw this frame: how far it is and the quads it would draw at each level.
+struct ChunkChoice {
+  double distance = 0;
+  int level = 0;
+  std::array<long long, kChunkLevels> quads{};
+};
+
+// Coarsens chunks one level at a time, each time the one whose quads show smallest on screen
+// (the least step over distance), until the chosen levels' quads add up to at most `budget` or
+// every chunk is at the coarsest level. Keeps a frame's cost near the region view's, however
+// close to the ground the camera flies.
+void FitQuadBudget(std::span<ChunkChoice> choices, long long budget);

@@ -89,7 +89,8 @@ TEST(ChunkMesh, FullResolutionIsTheRegionViewsQuadsAtTheirOwnHeightReachingTheFa
   const std::vector<TMeshVertex> region[] = {BuildTerrainMesh(state, false),
                                              BuildTerrainMesh(state, true)};
   for (const int chunk : {0, 6, 15}) {
-    const ChunkMesh mesh = BuildChunkMesh(state, read.storedBlocks, chunk, 0, -1000);
+    const ChunkMesh mesh =
+        BuildChunkMesh(state, read.storedBlocks, chunk, 0, BorderFloors::All(-1000));
     ASSERT_EQ(mesh.surfaceQuads, kChunkBlocks * kChunkBlocks);
     const ChunkPlace place = PlaceOfChunk(chunk);
     for (const bool water : {false, true}) {
@@ -133,7 +134,8 @@ TEST(ChunkMesh, EachLevelsErrorIsTheLargestDistanceFromItsSurfaceToTheFullResolu
     const ChunkPlace place = PlaceOfChunk(c.chunk);
     const bool isFlat = &c == &cases[3];
     for (int level = 0; level < kChunkLevels; ++level) {
-      const ChunkMesh mesh = BuildChunkMesh(state, c.read.storedBlocks, c.chunk, level, 0);
+      const ChunkMesh mesh =
+          BuildChunkMesh(state, c.read.storedBlocks, c.chunk, level, BorderFloors::All(0));
       EXPECT_EQ(mesh.errors, ComputeChunkErrors(state, c.read.storedBlocks, c.chunk));
       if (level == 0) {
         EXPECT_EQ(mesh.surfaceQuads, c.fullQuads);
@@ -240,7 +242,7 @@ TEST(ChunkMesh, SkirtsCloseTheEdgeBetweenChunksOfDifferentLevelsAndBetweenRegion
   const ReadRegion here = RoughRegion(4), east = RoughRegion(5, kBlockCount, -3000);
   const float floor = std::min({here.state->MinHeight, east.state->MinHeight, 0.0f});
   const auto build = [&](const ReadRegion& read, int chunk, int level) {
-    return BuildChunkMesh(*read.state, read.storedBlocks, chunk, level, floor);
+    return BuildChunkMesh(*read.state, read.storedBlocks, chunk, level, BorderFloors::All(floor));
   };
   // Chunk 5 spans lattice lines 64..128 in x and y; chunk 9 follows it in x (greater x),
   // chunk 6 in y (smaller scene y). Chunk 12 is the last along x; chunk 0 of the region to the
@@ -290,6 +292,27 @@ TEST(ChunkMesh, SkirtsCloseTheEdgeBetweenChunksOfDifferentLevelsAndBetweenRegion
   for (const Pair& pair : pairs) {
     ExpectNoCrack(pair, false);
     ExpectNoCrack(pair, true);
+  }
+}
+
+TEST(ChunkMesh, ARegionSideThatNoRegionBordersHasNoSkirt) {
+  const ReadRegion read = RoughRegion(6);
+  struct Case {
+    int chunk;
+    BorderFloors floors;
+    int skirtQuads;  // at level 0: 64 a side
+  };
+  const Case cases[] = {
+      {0, BorderFloors::All(-5000), 256},
+      {0, {std::nullopt, -5000, -5000, -5000}, 192},
+      {0, {}, 128},  // its two sides inside the region remain
+      {15, {-5000, std::nullopt, -5000, std::nullopt}, 128},
+      {5, {}, 256},  // inside: the borders do not touch it
+  };
+  for (const Case& c : cases) {
+    const ChunkMesh mesh = BuildChunkMesh(*read.state, read.storedBlocks, c.chunk, 0, c.floors);
+    for (const auto* surface : {&mesh.ground, &mesh.water})
+      EXPECT_EQ(static_cast<int>(surface->size() / 4) - mesh.surfaceQuads, c.skirtQuads) << c.chunk;
   }
 }
 

@@ -24,7 +24,7 @@ std::vector<ChunkRequest> AllChunks(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
       for (int level = 0; level < kChunkLevels; ++level)
-        requests.push_back({{path, chunk, level}, 0, -500});
+        requests.push_back({{path, chunk, level}, 0, BorderFloors::All(-500)});
     }
   }
   return requests;
@@ -121,33 +121,27 @@ TEST(ChunkService, CancelStopsTheWorkersBeforeTheRequestsAreBuilt) {
 }
 
 TEST(ChunkCache, TheLeastRecentlyUsedMakeWayBeyondTheByteBudget) {
-  const ReadRegion read = ReadWorldRegion({20, 18});
-  const auto mesh = [&](int chunk, int level) {
-    return std::make_shared<const ChunkMesh>(
-        BuildChunkMesh(*read.state, read.storedBlocks, chunk, level, 0));
-  };
-  const auto a = mesh(0, 1), b = mesh(1, 1), c = mesh(2, 1), big = mesh(3, 0);
-  ASSERT_EQ(a->Bytes(), b->Bytes());
-  ASSERT_GT(big->Bytes(), 3 * a->Bytes());
-  const ChunkId idA{"r", 0, 1}, idB{"r", 1, 1}, idC{"r", 2, 1}, idBig{"r", 3, 0};
+  const ChunkId a{"r", 0, 1}, b{"r", 1, 1}, c{"r", 2, 1}, big{"r", 3, 0};
+  ChunkCache cache(250);
+  EXPECT_TRUE(cache.Put(a, 100).empty());
+  EXPECT_TRUE(cache.Put(b, 100).empty());
+  EXPECT_TRUE(cache.Put(b, 100).empty());  // held again, not counted twice
+  EXPECT_EQ(cache.Bytes(), 200u);
+  EXPECT_TRUE(cache.Use(a));  // now b is the least recently used
+  EXPECT_EQ(cache.Put(c, 100), std::vector<ChunkId>{b});
+  EXPECT_FALSE(cache.Use(b));
+  EXPECT_TRUE(cache.Use(a));
+  EXPECT_TRUE(cache.Use(c));
+  EXPECT_EQ(cache.Bytes(), 200u);
 
-  ChunkCache cache(2 * a->Bytes() + 100);
-  EXPECT_TRUE(cache.Put(idA, a).empty());
-  EXPECT_TRUE(cache.Put(idB, b).empty());
-  EXPECT_TRUE(cache.Put(idB, b).empty());  // held again, not counted twice
-  EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
-  EXPECT_EQ(cache.Find(idA), a);  // now B is the least recently used
-  EXPECT_EQ(cache.Put(idC, c), std::vector<ChunkId>{idB});
-  EXPECT_EQ(cache.Find(idB), nullptr);
-  EXPECT_EQ(cache.Find(idA), a);
-  EXPECT_EQ(cache.Find(idC), c);
-  EXPECT_EQ(cache.Bytes(), 2 * a->Bytes());
-
-  // A mesh above the whole budget is kept alone, the newest.
-  EXPECT_EQ(cache.Put(idBig, big), (std::vector<ChunkId>{idA, idC}));
+  // A chunk above the whole budget is kept alone, the newest.
+  EXPECT_EQ(cache.Put(big, 1000), (std::vector<ChunkId>{a, c}));
   EXPECT_EQ(cache.Count(), 1u);
-  EXPECT_EQ(cache.Find(idBig), big);
-  EXPECT_EQ(cache.Bytes(), big->Bytes());
+  EXPECT_TRUE(cache.Use(big));
+  EXPECT_EQ(cache.Bytes(), 1000u);
+  cache.Clear();
+  EXPECT_FALSE(cache.Use(big));
+  EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 
 #include "tests/world/world_fixtures.h"
 #include "world/chunk_mesh.h"
@@ -37,7 +41,8 @@ TEST(LodSelection, NearerChunksAreNeverCoarserAndAFarCameraTakesTheCoarsestEvery
   constexpr double kTolerance = 20;
   int fineChunks = 0;
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
-    const ChunkMesh mesh = BuildChunkMesh(*read.state, read.storedBlocks, chunk, 2, 0);
+    const ChunkMesh mesh =
+        BuildChunkMesh(*read.state, read.storedBlocks, chunk, 2, BorderFloors::All(0));
     ASSERT_GT(mesh.errors[2], 0);
     const double distance = DistanceToBox(camera, mesh.low, mesh.high);
     const int level = SelectLevel(mesh.errors, distance, scale, kTolerance);
@@ -57,6 +62,55 @@ TEST(LodSelection, DistanceToABoxIsToItsNearestPoint) {
   EXPECT_EQ(DistanceToBox({5, 5, 1}, low, high), 0);
   EXPECT_EQ(DistanceToBox({13, 24, 5}, low, high), 5);
   EXPECT_EQ(DistanceToBox({-3, 10, 9}, low, high), 5);
+}
+
+TEST(LodSelection, ABoxIsOutsideTheViewOnlyWhenWhollyBeyondOnePlane) {
+  // At the origin looking along +x, 90 degrees wide and high, near 1, far 1000.
+  const glm::dmat4 clip = glm::perspective(glm::radians(90.0), 1.0, 1.0, 1000.0) *
+                          glm::lookAt(glm::dvec3(0), glm::dvec3(1, 0, 0), glm::dvec3(0, 0, 1));
+  struct Case {
+    glm::dvec3 low, high;
+    bool outside;
+  };
+  const Case cases[] = {
+      {{10, -1, -1}, {12, 1, 1}, false},           // ahead
+      {{-12, -1, -1}, {-10, 1, 1}, true},          // behind
+      {{10, 13, -1}, {12, 15, 1}, true},           // to the left, beyond 45 degrees
+      {{10, 9, -1}, {12, 13, 1}, false},           // straddles the left plane
+      {{10, -1, -50}, {12, 1, -13}, true},         // below
+      {{-5, -5, -5}, {5, 5, 5}, false},            // around the camera
+      {{1100, -1, -1}, {1200, 1, 1}, true},        // beyond the far plane
+      {{0.2, -0.1, -0.1}, {0.5, 0.1, 0.1}, true},  // before the near plane
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BoxOutsideView(clip, c.low, c.high), c.outside) << c.low.x << " " << c.low.y;
+}
+
+TEST(LodSelection, ABudgetCoarsensTheChunksWhoseQuadsShowSmallestFirst) {
+  const std::array<long long, 3> quads{4096, 1024, 256};
+  const auto choices = [&] {
+    return std::vector<ChunkChoice>{
+        {100, 0, quads}, {400, 0, quads}, {900, 1, quads}, {2000, 2, quads}};
+  };
+  struct Case {
+    long long budget;
+    std::vector<int> levels;
+  };
+  // 900 at level 1 shows quads as small as 450 at level 0; 400 at level 0 as 800 at level 1.
+  const Case cases[] = {
+      {1 << 20, {0, 0, 1, 2}},                        // within the budget: unchanged
+      {9472, {0, 0, 1, 2}},    {9471, {0, 0, 2, 2}},  // the farthest fine chunk first
+      {6000, {0, 1, 2, 2}},    {3000, {1, 2, 2, 2}},
+      {0, {2, 2, 2, 2}},  // never coarser than the coarsest
+  };
+  for (const Case& c : cases) {
+    std::vector<ChunkChoice> fitted = choices();
+    FitQuadBudget(fitted, c.budget);
+    std::vector<int> levels;
+    for (const ChunkChoice& choice : fitted)
+      levels.push_back(choice.level);
+    EXPECT_EQ(levels, c.levels) << c.budget;
+  }
 }
 
 }  // namespace
