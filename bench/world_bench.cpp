@@ -9,8 +9,8 @@
 //   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
 //     frame against the region view's frame, median of 11; goal at most 1.5 x;
-//   RSS after 200 scripted moves low across the world against RSS at the complete frame at home
-//     drawn just before them (after the poses, so that both views are built); goal within 10%.
+//   RSS after 200 scripted moves low across the world against RSS at the world's first complete
+//     frame at home, both before the region view is built in this process; goal within 10%.
 // --smoke uses the 3 x 3 world and one run (one frame) of each. Needs a display (xvfb-run).
 
 #include <unistd.h>
@@ -183,6 +183,24 @@ int main(int argc, char** argv) {
   if (!window.Loaded()) loop.exec();
   window.GoHome();
 
+  // Flying low across the world's diagonal and back, after the first complete frame at home.
+  DrawUntilComplete(*window.view);
+  const double firstRss = RssMb();
+  const int moves = 200;
+  const glm::dvec3 homePivot = window.view->Pivot().Position();
+  const double reach = glm::length(window.view->OrbitCamera().Position()) / 2;
+  for (int move = 0; move < moves; ++move) {
+    const double t = std::abs(2.0 * move / (moves - 1) - 1);  // 1 .. 0 .. 1
+    const glm::dvec3 at = homePivot + glm::dvec3(reach * (2 * t - 1), reach * (2 * t - 1), 0);
+    window.view->Pivot().SetPosition(glm::vec3(at));
+    window.view->OrbitCamera().SetPosition({0, -3000, 3000});
+    window.view->grabFramebuffer();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  DrawUntilComplete(*window.view);
+  const double movedRss = RssMb();
+  window.GoHome();
+
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   SceneViewer view(*scene);
@@ -242,28 +260,11 @@ int main(int argc, char** argv) {
         pose.name, quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
         poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
   }
-
-  // Flying low across the world's diagonal and back, after the first complete frame at home.
-  window.GoHome();
-  DrawUntilComplete(*window.view);
-  const double firstRss = RssMb();
-  const int moves = 200;
-  const glm::dvec3 homePivot = window.view->Pivot().Position();
-  const double reach = glm::length(window.view->OrbitCamera().Position()) / 2;
-  for (int move = 0; move < moves; ++move) {
-    const double t = std::abs(2.0 * move / (moves - 1) - 1);  // 1 .. 0 .. 1
-    const glm::dvec3 at = homePivot + glm::dvec3(reach * (2 * t - 1), reach * (2 * t - 1), 0);
-    window.view->Pivot().SetPosition(glm::vec3(at));
-    window.view->OrbitCamera().SetPosition({0, -3000, 3000});
-    window.view->grabFramebuffer();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  DrawUntilComplete(*window.view);
-  const double movedRss = RssMb();
   std::printf(
       "RSS after %d moves %.1f MB, after the first complete frame %.1f MB, ratio %.3f "
       "(goal within 10%%: %s)\n",
       moves, movedRss, firstRss, movedRss / firstRss,
       Verdict(std::abs(movedRss / firstRss - 1) <= 0.1));
+
   return 0;
 }

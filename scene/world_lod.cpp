@@ -45,3 +45,46 @@ std::vector<std::uint16_t> WaterShowing(std::span<const std::uint16_t> triangles
   }
   return showing;
 }
+
+std::vector<TMeshVertex> LatticeSides(std::span<const TMeshVertex> lattice, int n) {
+  std::vector<TMeshVertex> sides;
+  sides.reserve(4 * static_cast<std::size_t>(n));
+  for (int side = 0; side < 4; ++side) {
+    for (int k = 0; k < n; ++k) {
+      const int a = side == 0 ? 0 : side == 1 ? n - 1 : k;
+      const int b = side == 2 ? 0 : side == 3 ? n - 1 : k;
+      sides.push_back(lattice[static_cast<std::size_t>(a * n + b)]);
+    }
+  }
+  return sides;
+}
+
+std::vector<TMeshVertex> SkirtVertices(std::span<const TMeshVertex> sides, int n,
+                                       const BorderFloors& floors) {
+  const std::optional<float> sideFloors[] = {floors.firstX, floors.lastX, floors.firstY,
+                                             floors.lastY};
+  std::vector<TMeshVertex> skirt;
+  skirt.reserve(2 * sides.size());
+  for (std::size_t k = 0; k < sides.size(); ++k) {
+    TMeshVertex bottom = sides[k];
+    if (const std::optional<float>& floor = sideFloors[k / static_cast<std::size_t>(n)])
+      bottom.z = std::min(bottom.z, *floor);
+    skirt.push_back(sides[k]);
+    skirt.push_back(bottom);
+  }
+  return skirt;
+}
+
+std::vector<std::uint16_t> SkirtTriangles(int n, int stride) {
+  std::vector<std::uint16_t> triangles;
+  for (int side = 0; side < 4; ++side) {
+    for (int k = 0; k + stride < n; k += stride) {
+      const auto top = static_cast<std::uint16_t>(2 * (side * n + k));
+      const auto next = static_cast<std::uint16_t>(2 * (side * n + k + stride));
+      for (const std::uint16_t v : {top, next, std::uint16_t(next + 1), top,
+                                    std::uint16_t(next + 1), std::uint16_t(top + 1)})
+        triangles.push_back(v);
+    }
+  }
+  return triangles;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geodata/mesh_vertex.h"
+#include "world/chunk_mesh.h"
 
 // Lattice steps per drawn quad side, finest first.
 inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};
@@ -34,3 +35,15 @@ int LatticeStride(double step, double distance, int viewHeight, int n);
 std::vector<std::uint16_t> WaterShowing(std::span<const std::uint16_t> triangles,
                                         std::span<const TMeshVertex> ground,
                                         std::span<const TMeshVertex> water);
+
+// Skirts along the four sides of an n x n lattice, so that a square at any stride leaves no gap
+// against a neighbour drawn at another. LatticeSides lists the sides' vertices: a = 0,
+// a = n - 1, b = 0, b = n - 1, each by increasing b or a. SkirtVertices follows each of them by
+// itself hung down to its side's floor, or left in place (a skirt of no height) where the side
+// has none.
+std::vector<TMeshVertex> LatticeSides(std::span<const TMeshVertex> lattice, int n);
+std::vector<TMeshVertex> SkirtVertices(std::span<const TMeshVertex> sides, int n,
+                                       const BorderFloors& floors);
+// The skirts' triangles over SkirtVertices from every `stride`-th vertex of each side, whose top
+// edges are the edges of LatticeTriangles(n, stride) along the sides.
+std::vector<std::uint16_t> SkirtTriangles(int n, int stride);

@@ -36,9 +36,12 @@ constexpr GLfloat kStraightDown[] = {0, 0, 1, 0};  // a directional light shinin
 constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
 constexpr GLfloat kRed[] = {0.9f, 0, 0};
 constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
-// Uploaded chunks kept: some 40 chunks at full resolution with their water, several frames'
+// Uploaded chunks kept: some 30 chunks at full resolution with their water, about two frames'
 // worth of the quad budget.
-constexpr std::size_t kChunkBytes = 16u << 20;
+constexpr std::size_t kChunkBytes = 12u << 20;
+// Full grids kept for building chunks (1.3 MB each): the nearest chunks, built first, lie in a
+// few regions at a time.
+constexpr std::size_t kChunkGrids = 2;
 // The quads of the chunks a frame draws at most, about one region's: the levels the errors ask
 // for are coarsened from the smallest quads on screen until they fit.
 constexpr long long kChunkQuadBudget = 65536;
@@ -186,8 +189,11 @@ void WorldView::SetLattice(int n, float step) {
   for (const int stride : kLatticeStrides) {
     if ((n - 1) % stride != 0) continue;
     const std::vector<std::uint16_t> level = LatticeTriangles(n, stride);
-    levels_.push_back({stride, indices_.size(), static_cast<int>(level.size() / 3)});
+    const std::vector<std::uint16_t> skirts = SkirtTriangles(n, stride);
+    levels_.push_back({stride, indices_.size(), static_cast<int>(level.size() / 3),
+                       indices_.size() + level.size(), static_cast<int>(skirts.size() / 3)});
     indices_.insert(indices_.end(), level.begin(), level.end());
+    indices_.insert(indices_.end(), skirts.begin(), skirts.end());
   }
   if (CanDraw()) {
     makeCurrent();
@@ -232,6 +238,7 @@ void WorldView::Upload(Shown& shown) {
     }
     shown.levels.push_back(range);
   }
+  if (whole) shown.sides = LatticeSides(square.ground, latticeSide_);
   shown.ground = UploadVertices(std::exchange(square.ground, {}));
   std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
   if (!water.empty()) {
@@ -262,8 +269,14 @@ WorldView::Buffer WorldView::UploadVertices(std::span<const TMeshVertex> vertice
   return buffer;
 }
 
+// Skirts hang down to the world's floor on the sides that border another square with ground.
+void WorldView::UploadSkirt(Shown& shown) {
+  shown.skirt = UploadVertices(
+      SkirtVertices(std::exchange(shown.sides, {}), latticeSide_, FloorsOf(shown.square)));
+}
+
 void WorldView::Release(Shown& shown) {
-  for (Buffer* buffer : {&shown.ground, &shown.water}) {
+  for (Buffer* buffer : {&shown.ground, &shown.water, &shown.skirt}) {
     if (buffer->name) glDeleteBuffers(1, &buffer->name);
     *buffer = {};
   }
@@ -356,8 +369,9 @@ void WorldView::paintGL() {
     if (shown.square.triangles > 0) land_.insert(GridPlace(shown.square));
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  for (const auto& [key, shown] : squares_) {
+  for (auto& [key, shown] : squares_) {
     if (shown.levels.empty()) continue;
+    if (chunkService_ && !shown.sides.empty()) UploadSkirt(shown);
     const WorldSquare& s = shown.square;
     const glm::dvec3 half(s.halfSide, s.halfSide, 0);
     if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(shown.lowZ, borderFloor_)),
@@ -411,7 +425,7 @@ void WorldView::SetLevelTint(bool on) {
 
 void WorldView::EnableChunks(float borderFloor) {
   borderFloor_ = borderFloor;
-  if (!chunkService_) chunkService_ = std::make_unique<ChunkService>();
+  if (!chunkService_) chunkService_ = std::make_unique<ChunkService>(0, kChunkGrids);
   chunkPoll_->start();
   update();
 }
@@ -436,6 +450,10 @@ void WorldView::DrawSquare(const Shown& shown) {
   Tint(kChunkLevels);
   DrawTriangles(shown.ground, levels_[level].firstIndex, triangles);
   quadsDrawn_ += triangles / 2;
+  if (shown.skirt.vertices > 0) {
+    DrawTriangles(shown.skirt, levels_[level].firstSkirtIndex, levels_[level].skirtTriangles);
+    quadsDrawn_ += levels_[level].skirtTriangles / 2;
+  }
   if (const WaterRange& water = shown.levels[level]; water.triangles > 0 && !groundOnly_) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
     DrawTriangles(shown.water, water.first, water.triangles);

@@ -96,6 +96,8 @@ class WorldView : public GlView {
     int stride = 1;
     std::size_t firstIndex = 0;  // its triangles in indices_
     int triangles = 0;
+    std::size_t firstSkirtIndex = 0;  // its skirts' triangles in indices_
+    int skirtTriangles = 0;
   };
   // The water's triangles at one level that can show, in the square's waterIndices: the rest
   // lie under the ground.
@@ -107,6 +109,10 @@ class WorldView : public GlView {
     WorldSquare square;         // its meshes emptied once uploaded
     float lowZ = 0, highZ = 0;  // of its ground and water
     Buffer ground, water;
+    // A square that holds every quad keeps its sides' vertices until its skirts are uploaded,
+    // once chunks are drawn and the world's floor is known.
+    std::vector<TMeshVertex> sides;
+    Buffer skirt;
     std::vector<WaterRange> levels;  // as levels_; only the finest for a square held in part
     unsigned waterIndices = 0;
     bool uploaded = false;
@@ -118,6 +124,7 @@ class WorldView : public GlView {
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
   };
   void Upload(Shown& shown);
+  void UploadSkirt(Shown& shown);
   Buffer UploadVertices(std::span<const TMeshVertex> vertices);
   void UploadIndices();
   std::size_t LevelFor(const WorldSquare& square) const;

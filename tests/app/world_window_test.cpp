@@ -424,6 +424,44 @@ TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
   if (background > 0) image.save("world_chunks_cracks.png");
 }
 
+// A pit makes the world's floor far below the ground (off the chunks' edges, whose skirts reach
+// as low as the ground along them); seen from outside the world and above, steeply enough that
+// no line of sight passing under the edge meets the pit, the square's edge stands above the
+// background, with no skirt hanging from it as a wall.
+TEST_F(WorldChunksTest, NoWallHangsFromTheWorldsEdge) {
+  ShowClose(ShapedRegion(20, 18, [](int i, int j) { return i == 100 && j == 100 ? -3000 : 0; }), 0,
+            1500, 1500);
+  const double edge = -kRegionSize / 2;
+  window_->view->Pivot().SetPosition(glm::vec3(static_cast<float>(edge), 0, 0));
+  window_->view->OrbitCamera().SetPosition(glm::vec3(-3000, 0, 3000));
+  QImage image;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        image = window_->view->grabFramebuffer();
+        return window_->view->ChunksComplete();
+      },
+      20000));
+  const FrameTransforms frame = window_->view->LastFrame();
+  int below = 0, wall = 0, ground = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const glm::dvec3 ray =
+          ScreenRay(frame, glm::dvec3(x + 0.5, frame.viewport[3] - y - 0.5, 0.5));
+      const bool background = image.pixelColor(x, y) == kSilver;
+      ground += !background;
+      if (ray.x <= 0) continue;
+      // Where the line of sight passes the edge's vertical plane.
+      const glm::dvec3 at = frame.cameraPosition + ray * ((edge - frame.cameraPosition.x) / ray.x);
+      if (std::abs(at.y) > kRegionSize / 2 - kBlockSize || at.z > -200 || at.z < -2800) continue;
+      ++below;
+      wall += !background;
+    }
+  }
+  EXPECT_GT(ground, image.width() * image.height() / 10);
+  EXPECT_GT(below, image.width() * image.height() / 10);
+  EXPECT_EQ(wall, 0);
+}
+
 TEST_F(WorldWindowTest, CtrlOOpensTheChosenFolderAndEscClosesTheWindow) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());

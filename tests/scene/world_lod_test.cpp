@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "world/coarse_mesh.h"
 
 namespace {
@@ -48,6 +51,59 @@ TEST(LatticeStride, CoarsestWhoseQuadsShowAtMostTwoPixels) {
   }
   // Never coarser than the lattice.
   EXPECT_EQ(LatticeStride(512, 1e9, 500, 9), 8);
+}
+
+// At every stride the skirts hang from exactly the edges the lattice's triangles draw along the
+// square's sides, down to each side's floor.
+TEST(Skirts, HangFromTheDrawnSideEdgesDownToEachSidesFloor) {
+  constexpr int n = 9;
+  std::vector<TMeshVertex> lattice(n * n);
+  for (int v = 0; v < n * n; ++v)
+    lattice[static_cast<std::size_t>(v)].z = static_cast<float>(v % 7);
+  const BorderFloors floors{-100, std::nullopt, -50, std::nullopt};
+  const std::vector<TMeshVertex> skirt = SkirtVertices(LatticeSides(lattice, n), n, floors);
+  ASSERT_EQ(skirt.size(), 8u * n);
+  // Skirt vertex 2 (side * n + k) stands on the lattice vertex (a, b) of side `side`.
+  const auto latticeIndex = [&](int skirtVertex) {
+    const int side = skirtVertex / 2 / n, k = skirtVertex / 2 % n;
+    const int a = side == 0 ? 0 : side == 1 ? n - 1 : k, b = side == 2 ? 0 : side == 3 ? n - 1 : k;
+    return a * n + b;
+  };
+  const float sideFloor[] = {-100, 0, -50, 0};
+  for (int v = 0; v < 8 * n; ++v) {
+    const float top = lattice[static_cast<std::size_t>(latticeIndex(v))].z;
+    const bool hung = v % 2 == 1 && sideFloor[v / 2 / n] < 0;
+    EXPECT_EQ(skirt[static_cast<std::size_t>(v)].z, hung ? sideFloor[v / 2 / n] : top) << v;
+  }
+
+  const auto onSide = [&](int v) {
+    const int a = v / n, b = v % n;
+    return a == 0 || a == n - 1 || b == 0 || b == n - 1;
+  };
+  for (const int stride : {1, 2, 4, 8}) {
+    // The drawn edges with both ends on one side of the square.
+    std::set<std::pair<int, int>> drawn, hanging;
+    const std::vector<std::uint16_t> triangles = LatticeTriangles(n, stride);
+    for (std::size_t t = 0; t < triangles.size(); t += 3) {
+      for (int e = 0; e < 3; ++e) {
+        const int u = triangles[t + e], w = triangles[t + (e + 1) % 3];
+        const bool sameSide = (u / n == w / n && (u / n == 0 || u / n == n - 1)) ||
+                              (u % n == w % n && (u % n == 0 || u % n == n - 1));
+        if (onSide(u) && onSide(w) && sameSide) drawn.insert(std::minmax(u, w));
+      }
+    }
+    // Each skirt quad is (top, next top, next bottom), (top, next bottom, bottom).
+    const std::vector<std::uint16_t> skirtTriangles = SkirtTriangles(n, stride);
+    ASSERT_EQ(skirtTriangles.size() % 6, 0u);
+    for (std::size_t q = 0; q < skirtTriangles.size(); q += 6) {
+      const int top = skirtTriangles[q], next = skirtTriangles[q + 1];
+      EXPECT_EQ(skirtTriangles[q + 2], next + 1);
+      EXPECT_EQ(skirtTriangles[q + 5], top + 1);
+      hanging.insert(std::minmax(latticeIndex(top), latticeIndex(next)));
+    }
+    EXPECT_EQ(hanging, drawn) << stride;
+    EXPECT_EQ(hanging.size(), 4u * (n - 1) / stride) << stride;
+  }
 }
 
 }  // namespace
