@@ -231,12 +231,8 @@ void WorldWindow::Poll() {
   progress->setValue(static_cast<int>(done.done));
   if (Loaded()) {
     poll_->stop();
-    // Only now is the lowest block of the world known, which the chunks' skirts reach down to.
-    float floor = 0;
-    for (const FileState& file : files_) {
-      if (file.coarse) floor = std::min(floor, file.coarse->lowestBlockZ);
-    }
-    view->EnableChunks(floor);
+    // Only now are every square's neighbours known, which the skirts hang toward.
+    view->EnableChunks();
     if (atHome_) GoHome();
     emit loaded();
   }
@@ -301,6 +297,7 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.ground = std::move(coarse->ground);
     square.water = std::move(coarse->water);
     square.triangles = 2 * coarse->heldQuads;
+    square.lowestBlockZ = coarse->lowestBlockZ;
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);

@@ -27,4 +27,7 @@ struct WorldSquare {
   std::string label;  // "xx_yy", shown where it is readable
   // The region's file, read again for the chunks drawn near the camera; empty: always coarse.
   std::string path;
+  // The lowest ground or water of its stored blocks: skirts along a side it shares with another
+  // square hang down to the lower of the two squares' lowest.
+  float lowestBlockZ = 0;
 };

@@ -189,7 +189,10 @@ void WorldView::SetLattice(int n, float step) {
   for (const int stride : kLatticeStrides) {
     if ((n - 1) % stride != 0) continue;
     const std::vector<std::uint16_t> level = LatticeTriangles(n, stride);
-    const std::vector<std::uint16_t> skirts = SkirtTriangles(n, stride);
+    // The skirts' vertices follow the lattice's in a square's buffer.
+    std::vector<std::uint16_t> skirts = SkirtTriangles(n, stride);
+    for (std::uint16_t& index : skirts)
+      index = static_cast<std::uint16_t>(index + n * n);
     levels_.push_back({stride, indices_.size(), static_cast<int>(level.size() / 3),
                        indices_.size() + level.size(), static_cast<int>(skirts.size() / 3)});
     indices_.insert(indices_.end(), level.begin(), level.end());
@@ -238,7 +241,12 @@ void WorldView::Upload(Shown& shown) {
     }
     shown.levels.push_back(range);
   }
-  if (whole) shown.sides = LatticeSides(square.ground, latticeSide_);
+  // A whole square's buffer has room for its skirts, of no height until they are hung.
+  if (whole) {
+    shown.sides = LatticeSides(square.ground, latticeSide_);
+    const std::vector<TMeshVertex> skirt = SkirtVertices(shown.sides, latticeSide_, {});
+    square.ground.insert(square.ground.end(), skirt.begin(), skirt.end());
+  }
   shown.ground = UploadVertices(std::exchange(square.ground, {}));
   std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
   if (!water.empty()) {
@@ -270,13 +278,22 @@ WorldView::Buffer WorldView::UploadVertices(std::span<const TMeshVertex> vertice
 }
 
 // Skirts hang down to the world's floor on the sides that border another square with ground.
-void WorldView::UploadSkirt(Shown& shown) {
-  shown.skirt = UploadVertices(
-      SkirtVertices(std::exchange(shown.sides, {}), latticeSide_, FloorsOf(shown.square)));
+void WorldView::HangSkirts(Shown& shown) {
+  std::vector<DrawnVertex> packed;
+  for (const TMeshVertex& vertex :
+       SkirtVertices(std::exchange(shown.sides, {}), latticeSide_, FloorsOf(shown.square)))
+    packed.push_back(Pack(vertex));
+  glBindBuffer(GL_ARRAY_BUFFER, shown.ground.name);
+  glBufferSubData(GL_ARRAY_BUFFER,
+                  static_cast<GLintptr>(latticeSide_ * latticeSide_ * sizeof(DrawnVertex)),
+                  static_cast<GLsizeiptr>(packed.size() * sizeof(DrawnVertex)), packed.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  shown.skirted = true;
 }
 
 void WorldView::Release(Shown& shown) {
-  for (Buffer* buffer : {&shown.ground, &shown.water, &shown.skirt}) {
+  shown.skirted = false;
+  for (Buffer* buffer : {&shown.ground, &shown.water}) {
     if (buffer->name) glDeleteBuffers(1, &buffer->name);
     *buffer = {};
   }
@@ -366,15 +383,15 @@ void WorldView::paintGL() {
   choices_.clear();
   land_.clear();
   for (const auto& [key, shown] : squares_) {
-    if (shown.square.triangles > 0) land_.insert(GridPlace(shown.square));
+    if (shown.square.triangles > 0) land_[GridPlace(shown.square)] = shown.square.lowestBlockZ;
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   for (auto& [key, shown] : squares_) {
     if (shown.levels.empty()) continue;
-    if (chunkService_ && !shown.sides.empty()) UploadSkirt(shown);
+    if (chunkService_ && !shown.sides.empty()) HangSkirts(shown);
     const WorldSquare& s = shown.square;
     const glm::dvec3 half(s.halfSide, s.halfSide, 0);
-    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(shown.lowZ, borderFloor_)),
+    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(shown.lowZ, worldFloor_)),
                     s.offset + half + glm::dvec3(0, 0, shown.highZ))) {
       continue;
     }
@@ -423,8 +440,10 @@ void WorldView::SetLevelTint(bool on) {
   update();
 }
 
-void WorldView::EnableChunks(float borderFloor) {
-  borderFloor_ = borderFloor;
+void WorldView::EnableChunks() {
+  worldFloor_ = 0;
+  for (const auto& [key, shown] : squares_)
+    worldFloor_ = std::min(worldFloor_, shown.square.lowestBlockZ);
   if (!chunkService_) chunkService_ = std::make_unique<ChunkService>(0, kChunkGrids);
   chunkPoll_->start();
   update();
@@ -450,8 +469,8 @@ void WorldView::DrawSquare(const Shown& shown) {
   Tint(kChunkLevels);
   DrawTriangles(shown.ground, levels_[level].firstIndex, triangles);
   quadsDrawn_ += triangles / 2;
-  if (shown.skirt.vertices > 0) {
-    DrawTriangles(shown.skirt, levels_[level].firstSkirtIndex, levels_[level].skirtTriangles);
+  if (shown.skirted) {
+    DrawTriangles(shown.ground, levels_[level].firstSkirtIndex, levels_[level].skirtTriangles);
     quadsDrawn_ += levels_[level].skirtTriangles / 2;
   }
   if (const WaterRange& water = shown.levels[level]; water.triangles > 0 && !groundOnly_) {
@@ -477,7 +496,7 @@ void WorldView::PlanChunks(const Shown& shown) {
       high = info->second.high;
     }
     // Skirts hang below the surface, down to the floor at the most.
-    if (OutsideView(square.offset + glm::dvec3(low.x, low.y, std::min(low.z, double(borderFloor_))),
+    if (OutsideView(square.offset + glm::dvec3(low.x, low.y, std::min(low.z, double(worldFloor_))),
                     square.offset + high)) {
       continue;
     }
@@ -523,12 +542,14 @@ void WorldView::DrawPlanned(std::size_t k) {
   glPopMatrix();
 }
 
-// The world's floor on each side of the square that another square with ground borders.
+// On each side of the square that another square with ground borders, the lower of the two
+// squares' lowest blocks: neither edge dips below it.
 BorderFloors WorldView::FloorsOf(const WorldSquare& square) const {
   const auto [x, y] = GridPlace(square);
   const auto floorBeside = [&](long long dx, long long dy) -> std::optional<float> {
-    if (!land_.contains({x + dx, y + dy})) return std::nullopt;
-    return borderFloor_;
+    const auto neighbour = land_.find({x + dx, y + dy});
+    if (neighbour == land_.end()) return std::nullopt;
+    return std::min(square.lowestBlockZ, neighbour->second);
   };
   // Lattice line 0 across x lies at the square's smallest x, line 0 across y at its largest y.
   return {floorBeside(-1, 0), floorBeside(1, 0), floorBeside(0, 1), floorBeside(0, -1)};

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -58,10 +57,10 @@ class WorldView : public GlView {
   void Clear();
   int Squares() const { return static_cast<int>(squares_.size()); }
 
-  // From now on draws the squares that have a path in chunks near the camera. Skirts along the
-  // region borders hang down to borderFloor, which must lie at or below every block's height
-  // and water level in the world, so that no neighbour's edge shows a gap under them.
-  void EnableChunks(float borderFloor);
+  // From now on draws the squares that have a path in chunks near the camera, and hangs skirts
+  // along the sides squares share (WorldSquare::lowestBlockZ), so that no level or neighbour
+  // shows a gap. Called once every square of the world is shown: the neighbours must be known.
+  void EnableChunks();
   // For checks and pictures of the levels: every square with a file drawn in chunks at full
   // resolution, wherever the camera is; the water left out; each chunk in one colour by its
   // level (level 0 green, 1 yellow, 2 red) and coarse squares and parts blue.
@@ -109,10 +108,11 @@ class WorldView : public GlView {
     WorldSquare square;         // its meshes emptied once uploaded
     float lowZ = 0, highZ = 0;  // of its ground and water
     Buffer ground, water;
-    // A square that holds every quad keeps its sides' vertices until its skirts are uploaded,
-    // once chunks are drawn and the world's floor is known.
+    // A square that holds every quad keeps its sides' vertices until its skirts are hung (in
+    // its ground buffer, after the lattice), once chunks are drawn and the world's floor is
+    // known.
     std::vector<TMeshVertex> sides;
-    Buffer skirt;
+    bool skirted = false;
     std::vector<WaterRange> levels;  // as levels_; only the finest for a square held in part
     unsigned waterIndices = 0;
     bool uploaded = false;
@@ -124,7 +124,7 @@ class WorldView : public GlView {
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
   };
   void Upload(Shown& shown);
-  void UploadSkirt(Shown& shown);
+  void HangSkirts(Shown& shown);
   Buffer UploadVertices(std::span<const TMeshVertex> vertices);
   void UploadIndices();
   std::size_t LevelFor(const WorldSquare& square) const;
@@ -176,8 +176,9 @@ class WorldView : public GlView {
   std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
   std::vector<PlannedChunk> planned_;                           // this frame's chunks
   std::vector<ChunkChoice> choices_;                            // their levels, by planned_
-  std::set<std::pair<long long, long long>> land_;  // squares with ground, by place in the world
-  float borderFloor_ = 0;
+  // The lowest block of each square with ground, by its place in the world.
+  std::map<std::pair<long long, long long>, float> land_;
+  float worldFloor_ = 0;  // the lowest block of the world: no skirt hangs lower
   bool fullResolution_ = false;
   bool groundOnly_ = false;
   bool levelTint_ = false;
