@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -111,9 +112,11 @@ struct Pose {
 };
 
 // The six poses, around a whole region of the world (its file, its square's centre in the
-// view): a shore is a block whose water stands above its ground beside one where it does not, a
-// valley the region's lowest ground.
-std::vector<Pose> Poses(WorldWindow& window, const CachedGrid& grid, const glm::dvec3& centre) {
+// view) and along the world, whose squares reach halfLength from its centre along x: a shore is a
+// block whose water stands above its ground beside one where it does not, a valley the region's
+// lowest ground.
+std::vector<Pose> Poses(WorldWindow& window, const CachedGrid& grid, const glm::dvec3& centre,
+                        double halfLength) {
   const auto place = [&](int i, int j) {
     const TBlockRecord& block =
         grid.state.BlockGrid[static_cast<std::size_t>(i * kBlocksPerSide + j)];
@@ -144,7 +147,8 @@ std::vector<Pose> Poses(WorldWindow& window, const CachedGrid& grid, const glm::
       {"high over a corner", corner, {0, -20000, 60000}},
       {"low over a shore", place(shoreI, shoreJ), {0, -1500, 600}},
       {"low in a valley", place(lowI, lowJ), {0, -2000, 500}},
-      {"along the long side", homePivot, {glm::length(home), 0, 2000}},
+      // From just inside the world's end along x, low, toward the far end.
+      {"along the long side", homePivot, {halfLength - 4000, 0, 2000}},
       {"straight down near a corner", corner, {0, -1, 3000}},
   };
 }
@@ -227,23 +231,38 @@ int main(int argc, char** argv) {
       shot.maxRssMb, region.maxRssMb, shot.maxRssMb - region.maxRssMb,
       Verdict(shot.maxRssMb - region.maxRssMb <= 150), runs);
 
-  // A whole region near the middle of the file list, for the poses near the ground.
+  // The whole region nearest the world's middle, for the poses near the ground, so that they
+  // look over the world rather than out of it.
   std::error_code error;
   const std::vector<std::string> files = ListGeodataFiles(world.string(), error);
+  int lowX = INT_MAX, highX = INT_MIN, lowY = INT_MAX, highY = INT_MIN;
+  for (const std::string& path : files) {
+    if (const auto named = ParseRegionFileName(std::filesystem::path(path).filename().string())) {
+      lowX = std::min(lowX, named->x), highX = std::max(highX, named->x);
+      lowY = std::min(lowY, named->y), highY = std::max(highY, named->y);
+    }
+  }
   GridCache grids(1);
   std::shared_ptr<const CachedGrid> grid;
-  std::size_t file = files.size() / 2;
-  for (; file < files.size(); ++file) {
-    grid = grids.Grid(files[file]);
-    if (grid->storedBlocks == kBlockCount) break;
+  std::string middle;
+  double nearest = INFINITY;
+  for (const std::string& path : files) {
+    const auto named = ParseRegionFileName(std::filesystem::path(path).filename().string());
+    if (!named) continue;
+    const double off = std::hypot(named->x - (lowX + highX) / 2.0, named->y - (lowY + highY) / 2.0);
+    if (off >= nearest) continue;
+    std::shared_ptr<const CachedGrid> read = grids.Grid(path);
+    if (read->storedBlocks != kBlockCount) continue;
+    nearest = off, middle = path, grid = std::move(read);
   }
-  if (file == files.size()) {
+  if (middle.empty()) {
     std::fputs("no whole region in the world\n", stderr);
     return 1;
   }
-  window.FlyTo(window.PanelRow(files[file]));
+  window.FlyTo(window.PanelRow(middle));
   const glm::dvec3 centre = window.view->Pivot().Position();
-  const std::vector<Pose> poses = Poses(window, *grid, centre);
+  const double halfLength = (highX - lowX + 1) * kRegionSize / 2;
+  const std::vector<Pose> poses = Poses(window, *grid, centre, halfLength);
   grid.reset();
   const int poseFrames = smoke ? 1 : 11;
   for (const Pose& pose : poses) {
