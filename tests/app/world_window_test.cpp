@@ -440,6 +440,41 @@ TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
   if (background > 0) image.save("world_chunks_cracks.png");
 }
 
+// L tints the chunks by level, L again stops. Ground with bumps that only full resolution
+// draws, close up: the chunks near the camera at level 0 (green), farther ones coarser.
+TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
+  // The tints of levels 0, 1 and 2 and of coarse squares, on flat ground x (0.2 + 1).
+  const QColor lit[] = {{61, 230, 61}, {255, 245, 61}, {255, 92, 61}, {92, 138, 255}};
+  const auto count = [](const QImage& image, std::span<const QColor> colours) {
+    int pixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor got = image.pixelColor(x, y);
+        pixels += std::any_of(colours.begin(), colours.end(), [&](const QColor& c) {
+          return std::abs(got.red() - c.red()) <= 3 && std::abs(got.green() - c.green()) <= 3 &&
+                 std::abs(got.blue() - c.blue()) <= 3;
+        });
+      }
+    }
+    return pixels;
+  };
+  const QImage plain = ShowClose(
+      ShapedRegion(20, 18,
+                   [](int i, int j) { return i % 4 != 0 && j % 4 != 0 ? kHeight + 300 : kHeight; }),
+      kHeight, 1500, 1500);
+  EXPECT_EQ(count(plain, lit), 0);
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_L);
+  const QImage tinted = CompleteFrame();
+  const int pixels = tinted.width() * tinted.height();
+  EXPECT_GT(count(tinted, lit), pixels / 10);
+  EXPECT_GT(count(tinted, std::span(lit, 1)), pixels / 20);
+  if (HasFailure()) tinted.save("world_window_tinted.png");
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_L);
+  EXPECT_EQ(count(CompleteFrame(), lit), 0);
+}
+
 class NoReaderEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
