@@ -65,10 +65,14 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acOpenFolder = new QAction("Open folder", this);
   acOpenFolder->setObjectName("acOpenFolder");
   acOpenFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  acLevelTint = new QAction("Levels tinted", this);
+  acLevelTint->setObjectName("acLevelTint");
+  acLevelTint->setShortcut(Qt::Key_L);
+  acLevelTint->setCheckable(true);
   acClose = new QAction("Close", this);
   acClose->setObjectName("acClose");
   acClose->setShortcut(Qt::Key_Escape);
-  addActions({acOpenFolder, acClose});
+  addActions({acOpenFolder, acLevelTint, acClose});
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
       OpenFolder(QFile::encodeName(*folder).toStdString());
@@ -86,6 +90,7 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   columns->addLayout(left);
   view = new WorldView(client);
   view->setObjectName("worldView");
+  connect(acLevelTint, &QAction::toggled, view, &WorldView::SetLevelTint);
   view->setMouseTracking(true);
   view->installEventFilter(this);
   view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);

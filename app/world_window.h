@@ -4,8 +4,8 @@
 // A side panel lists every file with its status and first message: a click flies the camera to
 // the file's square, Enter opens the file in the region window. A progress bar counts the files
 // read; the line under the view names the block under the pointer. Open folder (Ctrl+O) shows
-// another folder, Esc closes the window; a folder dropped on it is shown, a file dropped on it
-// goes to the region window.
+// another folder, L tints the chunks by level or stops, Esc closes the window; a folder dropped
+// on it is shown, a file dropped on it goes to the region window.
 
 #include <map>
 #include <memory>
@@ -63,6 +63,7 @@ class WorldWindow : public QMainWindow {
   QLabel* lblPointer = nullptr;  // the block under the pointer
   QLabel* lblFolder = nullptr;
   QAction* acOpenFolder = nullptr;
+  QAction* acLevelTint = nullptr;  // checkable
   QAction* acClose = nullptr;
 
  signals:

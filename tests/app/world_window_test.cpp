@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -25,12 +30,26 @@
 #include <glm/ext/matrix_projection.hpp>
 #include <glm/geometric.hpp>
 
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
 #include "app/main_window.h"
 #include "app/viewer_windows.h"
 #include "app/world_window.h"
 #include "scene/world_view.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/geodata/geodata_bytes.h"
+
+#include "app/main_window.h"
+#include "app/viewer_model.h"
+#include "app/viewer_windows.h"
+#include "app/world_window.h"
+#include "geodata/reader.h"
+#include "scene/scene_viewer.h"
+#include "scene/world_labels.h"
+#include "scene/world_view.h"
+#include "tests/app/fake_dialogs.h"
+#include "tests/geodata/geodata_bytes.h"
+#include "tools/sample_region.h"
 #include "world/world_frame.h"
 
 namespace {
@@ -349,6 +368,11 @@ class WorldChunksTest : public WorldWindowTest {
     OpenAndWait(folder_);
     window_->view->Pivot().SetPosition(glm::vec3(0, 0, static_cast<float>(z)));
     window_->view->OrbitCamera().SetPosition(glm::vec3(0, -back, up));
+    return CompleteFrame();
+  }
+
+  // The frame drawn once every chunk the view wants is in.
+  QImage CompleteFrame() {
     QImage image;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -460,6 +484,178 @@ TEST_F(WorldChunksTest, NoWallHangsFromTheWorldsEdge) {
   EXPECT_GT(ground, image.width() * image.height() / 10);
   EXPECT_GT(below, image.width() * image.height() / 10);
   EXPECT_EQ(wall, 0);
+}
+
+// L tints the chunks by level, L again stops. Ground with bumps that only full resolution
+// draws, close up: the chunks near the camera at level 0 (green), farther ones coarser.
+TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
+  // The tints of levels 0, 1 and 2 and of coarse squares, on flat ground x (0.2 + 1).
+  const QColor lit[] = {{61, 230, 61}, {255, 245, 61}, {255, 92, 61}, {92, 138, 255}};
+  const auto count = [](const QImage& image, std::span<const QColor> colours) {
+    int pixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor got = image.pixelColor(x, y);
+        pixels += std::any_of(colours.begin(), colours.end(), [&](const QColor& c) {
+          return std::abs(got.red() - c.red()) <= 3 && std::abs(got.green() - c.green()) <= 3 &&
+                 std::abs(got.blue() - c.blue()) <= 3;
+        });
+      }
+    }
+    return pixels;
+  };
+  const QImage plain = ShowClose(
+      ShapedRegion(20, 18,
+                   [](int i, int j) { return i % 4 != 0 && j % 4 != 0 ? kHeight + 300 : kHeight; }),
+      kHeight, 1500, 1500);
+  EXPECT_EQ(count(plain, lit), 0);
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_L);
+  const QImage tinted = CompleteFrame();
+  const int pixels = tinted.width() * tinted.height();
+  EXPECT_GT(count(tinted, lit), pixels / 10);
+  EXPECT_GT(count(tinted, std::span(lit, 1)), pixels / 20);
+  if (HasFailure()) tinted.save("world_window_tinted.png");
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_L);
+  EXPECT_EQ(count(CompleteFrame(), lit), 0);
+}
+
+class NoReaderEvents : public ReaderEvents {
+ public:
+  void SetFileNameCaption(const std::string&) override {}
+  void SetCoordsCaption(const std::string&) override {}
+  bool ShowMessage(const ReaderMessage&, bool) override { return true; }
+};
+
+// Pixels of the world view's picture that its overlays cover: the square's border lines (1
+// pixel wide, drawn over everything) and its label's box around the label's place.
+class Overlays {
+ public:
+  Overlays(const FrameTransforms& frame, double halfSide) {
+    const double h = halfSide;
+    const glm::dvec3 corners[] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    for (const glm::dvec3& corner : corners) {
+      const glm::dvec3 at =
+          glm::project(corner, frame.modelView, frame.projection, glm::dvec4(frame.viewport));
+      corners_.push_back({at.x, frame.viewport[3] - at.y});
+    }
+    label_ = LabelPlace(frame, -h, -h, h, h, 0, 0);
+  }
+
+  bool Covers(int x, int y) const {
+    const glm::dvec2 p(x + 0.5, y + 0.5);
+    // "20_18" in 11-pixel bold is about 40 x 15 pixels with its margin.
+    if (label_ && std::abs(p.x - label_->x) < 32 && std::abs(p.y - label_->y) < 12) return true;
+    for (std::size_t k = 0; k < corners_.size(); ++k) {
+      const glm::dvec2 a = corners_[k], b = corners_[(k + 1) % corners_.size()];
+      const double t = std::clamp(glm::dot(p - a, b - a) / glm::dot(b - a, b - a), 0.0, 1.0);
+      if (glm::length(p - (a + t * (b - a))) < 1.5) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<glm::dvec2> corners_;
+  std::optional<glm::dvec2> label_;
+};
+
+// A generated region as a 1 x 1 world, everything at full resolution and without water, seen
+// from the region view's home pose, against the region view's picture of the same file with
+// its ground only: only ridges that overlap may differ, as the region view draws in mesh order
+// without depth testing.
+TEST_F(WorldChunksTest, AtFullResolutionTheWorldLooksAsTheRegionView) {
+  const RegionNumbers region{20, 18};
+  const std::string path = Bytes(Write(folder_, "20_18_conv.dat", MakeSampleRegion(20, 18, 1)));
+
+  std::unique_ptr<::Scene> scene = MakeScene();
+  StartScene(*scene);
+  SceneViewer regionView(*scene);  // never shown, 500 x 500
+  auto state = std::make_unique<GeodataState>();
+  NoReaderEvents events;
+  ASSERT_TRUE(ReadGeodataFile(path, *state, events).error.empty());
+  BuildTerrain(*scene, *state, false, true);
+  scene->txtCoords->SetVisible(false);
+  scene->GLSphere1->SetVisible(false);  // the pointer's marker
+  // The world's light shines straight down; the region view's lamp stands 100000 units above the
+  // centre, which lights walls facing the camera darker (by 18 levels on this region's cliffs).
+  // Moved 1e9 units up it shines straight down within 0.002 degrees over the whole square.
+  scene->Light->SetPosition({0, 0, 1e9f});
+  const QImage regionPicture = regionView.grabFramebuffer();
+  const Camera& home = *scene->camView;
+
+  OpenAndWait(folder_);
+  WorldView& view = *window_->view;
+  view.SetFullResolution(true);
+  view.SetGroundOnly(true);
+  // The region view's scene frame is the region's own frame with z = height - the file's lowest
+  // height (never above 0); in the world frame z = height, and the region sits at its offset.
+  // The orbit camera is placed relative to the pivot it looks at.
+  const glm::dvec3 offset =
+      RegionOffset(FrameAround(std::span(&region, 1)), region) + glm::dvec3(0, 0, state->MinHeight);
+  const glm::dvec3 target(home.Target->WorldPosition());
+  view.Pivot().SetPosition(glm::vec3(offset + target));
+  view.OrbitCamera().SetPosition(glm::vec3(glm::dvec3(home.WorldPosition()) - target));
+  view.OrbitCamera().SetUp(home.Up());
+  ASSERT_EQ(view.OrbitCamera().FocalLength, home.FocalLength);
+  ASSERT_EQ(view.size(), regionView.size());
+  // The same view transform (up to the offset) and the same field of view: the projections
+  // differ only in their near and far planes, which leave x and y on screen alone.
+  const FrameTransforms worldFrame = view.NextFrame();
+  const FrameTransforms regionFrame = regionView.LastFrame();
+  const glm::dmat4 shifted = glm::translate(regionFrame.modelView, -offset);
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_NEAR(worldFrame.modelView[column][row], shifted[column][row], 1e-6)
+          << column << ", " << row;
+    }
+    for (const int row : {0, 1, 3}) {  // x, y and w; row 2 is depth
+      EXPECT_NEAR(worldFrame.projection[column][row], regionFrame.projection[column][row], 1e-12)
+          << column << ", " << row;
+    }
+  }
+  const QImage worldPicture = CompleteFrame();
+  ASSERT_EQ(worldPicture.size(), regionPicture.size());
+
+  const Overlays overlays(view.LastFrame(), kRegionSize / 2);
+  struct Difference {
+    int levels, x, y;
+  };
+  std::vector<Difference> differences;
+  int terrain = 0, matching = 0;
+  for (int y = 0; y < worldPicture.height(); ++y) {
+    for (int x = 0; x < worldPicture.width(); ++x) {
+      const QColor a = worldPicture.pixelColor(x, y), b = regionPicture.pixelColor(x, y);
+      if (a == kSilver || b == kSilver || overlays.Covers(x, y)) continue;
+      ++terrain;
+      const int levels = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                   std::abs(a.blue() - b.blue())});
+      if (levels <= 8) ++matching;
+      differences.push_back({levels, x, y});
+    }
+  }
+  ASSERT_GT(terrain, worldPicture.width() * worldPicture.height() / 4);
+  const double share = static_cast<double>(matching) / terrain;
+  if (share < 0.95) {
+    std::sort(differences.begin(), differences.end(),
+              [](const Difference& a, const Difference& b) { return a.levels > b.levels; });
+    std::string worst;
+    for (std::size_t k = 0; k < std::min<std::size_t>(10, differences.size()); ++k) {
+      const Difference& d = differences[k];
+      worst += " (" + std::to_string(d.x) + ", " + std::to_string(d.y) + ") " +
+               worldPicture.pixelColor(d.x, d.y).name().toStdString() + " against " +
+               regionPicture.pixelColor(d.x, d.y).name().toStdString() + ";";
+    }
+    ADD_FAILURE() << matching << " of " << terrain << " terrain pixels within 8 levels (" << share
+                  << "); the worst:" << worst;
+    worldPicture.save("world_like_region_world.png");
+    regionPicture.save("world_like_region_region.png");
+    QImage unlike(worldPicture.size(), QImage::Format_RGB32);
+    unlike.fill(Qt::white);
+    for (const Difference& d : differences)
+      unlike.setPixelColor(d.x, d.y, d.levels > 8 ? QColor(Qt::red) : QColor(Qt::gray));
+    unlike.save("world_like_region_unlike.png");
+  }
 }
 
 TEST_F(WorldWindowTest, CtrlOOpensTheChosenFolderAndEscClosesTheWindow) {
