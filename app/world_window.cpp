@@ -303,6 +303,7 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.water = std::move(coarse->water);
     square.triangles = 2 * coarse->heldQuads;
     square.lowestBlockZ = coarse->lowestBlockZ;
+    square.minHeight = coarse->minHeight;
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);

@@ -33,7 +33,7 @@ std::unique_ptr<Scene> MakeScene() {
   SceneObject& root = *scene->objectRoot;
 
   LightSource& light = root.AddChild(std::make_unique<LightSource>("Light"));
-  light.SetPosition({0, 0, 100000});
+  light.SetPosition({0, 0, kLightHeight});
   scene->Light = &light;
 
   DummyCube& person = root.AddChild(std::make_unique<DummyCube>("ptPerson"));

@@ -21,6 +21,9 @@ class Camera : public SceneObject {
   SceneObject* Target = nullptr;  // looked at when set; Direction then takes no part
 };
 
+// How high the scene's light stands above the origin, the region's centre.
+inline constexpr float kLightHeight = 100000;
+
 // A positional light; the renderer sets it up in light slot 0.
 class LightSource : public SceneObject {
  public:

@@ -30,4 +30,7 @@ struct WorldSquare {
   // The lowest ground or water of its stored blocks: skirts along a side it shares with another
   // square hang down to the lower of the two squares' lowest.
   float lowestBlockZ = 0;
+  // The file's lowest stored height: the region view's scene, whose light stands kLightHeight
+  // above the region's centre, has z = height - minHeight.
+  float minHeight = 0;
 };

@@ -32,7 +32,6 @@ namespace {
 
 constexpr float kSilver = 0.752941f;
 constexpr GLfloat kBlack[] = {0, 0, 0, 1};
-constexpr GLfloat kStraightDown[] = {0, 0, 1, 0};  // a directional light shining along -z
 constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
 constexpr GLfloat kRed[] = {0.9f, 0, 0};
 constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
@@ -353,11 +352,11 @@ void WorldView::paintGL() {
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixd(glm::value_ptr(frame_.modelView));
 
-  // The region view's light (no ambient of its own, white diffuse) moved far above the world.
+  // The region view's light (no ambient of its own, white diffuse), placed for each square as
+  // the region view places it (LightAbove).
   const LightSource light("light");
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kSceneAmbient);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-  glLightfv(GL_LIGHT0, GL_POSITION, kStraightDown);
   glLightfv(GL_LIGHT0, GL_AMBIENT, glm::value_ptr(light.Ambient));
   glLightfv(GL_LIGHT0, GL_DIFFUSE, glm::value_ptr(light.Diffuse));
   glLightfv(GL_LIGHT0, GL_SPECULAR, glm::value_ptr(light.Specular));
@@ -401,6 +400,7 @@ void WorldView::paintGL() {
     }
     glPushMatrix();
     glTranslated(s.offset.x, s.offset.y, s.offset.z);
+    LightAbove(s);
     DrawSquare(shown);
     glPopMatrix();
   }
@@ -449,12 +449,27 @@ void WorldView::EnableChunks() {
   update();
 }
 
-// A square that holds every quad and has a file is drawn chunk by chunk when near enough to be
-// drawn at stride 1, or everywhere at full resolution.
+// Each square is lit as the region view lights its region: by a light kLightHeight above the
+// square's centre in the region view's scene (whose z is height - minHeight), so that a square
+// looks as the region view draws it. Called with the square's frame current.
+void WorldView::LightAbove(const WorldSquare& square) const {
+  const GLfloat position[] = {0, 0, kLightHeight + square.minHeight, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+}
+
+// A square that holds every quad and has a file is drawn chunk by chunk where its coarsest
+// chunks' quads would show wider than kChunkQuadPixels at its nearest point (so that some chunk
+// may be drawn finer than the coarse mesh), or everywhere at full resolution.
 bool WorldView::DrawnInChunks(const Shown& shown) const {
   const WorldSquare& square = shown.square;
-  return chunkService_ && !square.path.empty() && square.triangles >= levels_.front().triangles &&
-         (fullResolution_ || LevelFor(square) == 0);
+  if (!chunkService_ || square.path.empty() || square.triangles < levels_.front().triangles)
+    return false;
+  const glm::dvec3 half(square.halfSide, square.halfSide, 0);
+  const double nearest =
+      DistanceToBox(frame_.cameraPosition, square.offset - half + glm::dvec3(0, 0, shown.lowZ),
+                    square.offset + half + glm::dvec3(0, 0, shown.highZ));
+  return fullResolution_ || ChunkStep(kCoarsestChunkLevel) * kBlockSize * pixelsPerUnitAtOne_ >
+                                kChunkQuadPixels * nearest;
 }
 
 bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const {
@@ -526,6 +541,7 @@ void WorldView::DrawPlanned(std::size_t k) {
   const WorldSquare& square = planned.shown->square;
   glPushMatrix();
   glTranslated(square.offset.x, square.offset.y, square.offset.z);
+  LightAbove(square);
   if (planned.coarse) {
     DrawCoarsePart(*planned.shown, planned.chunk);
   } else if (!DrawChunk({square.path, planned.chunk, choice.level})) {

@@ -129,6 +129,7 @@ class WorldView : public GlView {
   void UploadIndices();
   std::size_t LevelFor(const WorldSquare& square) const;
   bool DrawnInChunks(const Shown& shown) const;
+  void LightAbove(const WorldSquare& square) const;
   bool OutsideView(const glm::dvec3& low, const glm::dvec3& high) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
   // The tint for chunks at `level` (kChunkLevels for coarse squares) while levels are tinted.

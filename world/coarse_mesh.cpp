@@ -119,8 +119,8 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
     lowestBlock = std::min({lowestBlock, record.Height, record.WaterLevel});
   }
   std::vector<float> heights = Heights(ground);
-  return {std::move(ground), std::move(water),  held, lowest, highest,
-          lowestBlock,       std::move(heights)};
+  return {std::move(ground), std::move(water),  held, lowest, highest, lowestBlock,
+          state.MinHeight,   std::move(heights)};
 }
 
 GroundSurface CoarseSurface(const CoarseRegion& region) {

@@ -48,6 +48,9 @@ struct CoarseRegion {
   // The lowest height or water level of every stored block, at or below lowestZ: the chunks
   // drawn near the camera hang their skirts along the region border at least this low.
   float lowestBlockZ = 0;
+  // The file's lowest stored height, never above 0 (GeodataState::MinHeight): the region view
+  // stands its scene on it, light included.
+  float minHeight = 0;
   // The ground vertices' z, kCoarseVertices by the same index: all a line of sight's cast needs
   // besides heldQuads, since every held quad's corners stand on CoarseLattice(). A world keeps
   // these rather than a GroundSurface per region (17 KB against some 270 KB).

@@ -577,10 +577,6 @@ TEST_F(WorldChunksTest, AtFullResolutionTheWorldLooksAsTheRegionView) {
   BuildTerrain(*scene, *state, false, true);
   scene->txtCoords->SetVisible(false);
   scene->GLSphere1->SetVisible(false);  // the pointer's marker
-  // The world's light shines straight down; the region view's lamp stands 100000 units above the
-  // centre, which lights walls facing the camera darker (by 18 levels on this region's cliffs).
-  // Moved 1e9 units up it shines straight down within 0.002 degrees over the whole square.
-  scene->Light->SetPosition({0, 0, 1e9f});
   const QImage regionPicture = regionView.grabFramebuffer();
   const Camera& home = *scene->camView;
 
