@@ -14,9 +14,9 @@
 
 // Lattice steps per drawn quad side, finest first.
 inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};
-// The coarsest stride whose quads show at most this many pixels wide is drawn: finer quads
-// would add triangles, not picture.
-inline constexpr double kMostQuadPixels = 2;
+// The coarsest stride whose quads show at most this many pixels wide is drawn (and the chunks
+// drawn near the camera keep to it too): finer quads would add triangles more than picture.
+inline constexpr double kMostQuadPixels = 4;
 
 // The triangles over every `stride`-th line of a lattice of n x n vertices (vertex (a, b) at
 // a * n + b; n - 1 a multiple of stride): quad (a, b), a outer and b inner, with s = stride, as

@@ -45,11 +45,9 @@ constexpr std::size_t kChunkGrids = 2;
 // for are coarsened from the smallest quads on screen until they fit.
 constexpr long long kChunkQuadBudget = 65536;
 // A chunk is drawn at the coarsest level whose error shows at most this many pixels tall, or
-// whose quads show at most kChunkQuadPixels wide if that is coarser: the worlds' errors are
-// often hundreds of units (cliffs), which alone would ask for every block out to the horizon,
-// and every chunk is drawn, behind the camera too.
+// whose quads show at most kMostQuadPixels wide if that is coarser: the worlds' errors are
+// often hundreds of units (cliffs), which alone would ask for every block out to the horizon.
 constexpr double kChunkTolerancePixels = 1;
-constexpr double kChunkQuadPixels = 4;
 constexpr int kChunkPollMilliseconds = 15;
 
 // The box of chunk `chunk` in its region's frame from z lowZ to highZ, until one of its levels is
@@ -458,7 +456,7 @@ void WorldView::LightAbove(const WorldSquare& square) const {
 }
 
 // A square that holds every quad and has a file is drawn chunk by chunk where its coarsest
-// chunks' quads would show wider than kChunkQuadPixels at its nearest point (so that some chunk
+// chunks' quads would show wider than kMostQuadPixels at its nearest point (so that some chunk
 // may be drawn finer than the coarse mesh), or everywhere at full resolution.
 bool WorldView::DrawnInChunks(const Shown& shown) const {
   const WorldSquare& square = shown.square;
@@ -469,7 +467,7 @@ bool WorldView::DrawnInChunks(const Shown& shown) const {
       DistanceToBox(frame_.cameraPosition, square.offset - half + glm::dvec3(0, 0, shown.lowZ),
                     square.offset + half + glm::dvec3(0, 0, shown.highZ));
   return fullResolution_ || ChunkStep(kCoarsestChunkLevel) * kBlockSize * pixelsPerUnitAtOne_ >
-                                kChunkQuadPixels * nearest;
+                                kMostQuadPixels * nearest;
 }
 
 bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const {
@@ -522,7 +520,7 @@ void WorldView::PlanChunks(const Shown& shown) {
     if (known && !info->second.unreadable && !fullResolution_) {
       int byQuads = kCoarsestChunkLevel;
       while (byQuads > 0 && ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ >
-                                kChunkQuadPixels * choice.distance)
+                                kMostQuadPixels * choice.distance)
         --byQuads;
       choice.level = std::max(SelectLevel(info->second.errors, choice.distance, pixelsPerUnitAtOne_,
                                           kChunkTolerancePixels),

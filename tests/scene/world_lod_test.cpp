@@ -39,12 +39,12 @@ TEST(WaterShowing, KeepsTrianglesWhereTheWaterReachesTheGroundAtSomeCorner) {
 }
 
 // One coarse step is 512 units: 193512 / distance pixels wide in a 500-pixel view.
-TEST(LatticeStride, CoarsestWhoseQuadsShowAtMostTwoPixels) {
+TEST(LatticeStride, CoarsestWhoseQuadsShowAtMostFourPixels) {
   const struct {
     double distance;
     int stride;
-  } cases[] = {{1000, 1},   {50000, 1},    {100000, 1}, {200000, 2},
-               {700000, 4}, {2000000, 16}, {1e9, 16}};
+  } cases[] = {{1000, 1},   {50000, 1},    {100000, 2}, {200000, 4},
+               {700000, 8}, {2000000, 16}, {1e9, 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.distance);
     EXPECT_EQ(LatticeStride(512, c.distance, 500, kCoarseVerticesPerSide), c.stride);
