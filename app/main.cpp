@@ -3,14 +3,13 @@
 // view's first frame instead of opening the window. `vardok-viewer --world DIR` opens the world
 // window on DIR instead, and with --screenshot writes its home frame.
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 
 #include "app/command_line.h"
+#include "app/heap.h"
 #include "app/main_window.h"
 #include "app/screenshot.h"
 #include "app/viewer_windows.h"
@@ -52,9 +51,7 @@ int main(int argc, char** argv) {
     return 3;
   }
 
-  // Mesh arrays (12.5 MB each) get pages of their own, so freeing one after its upload gives
-  // the memory back instead of leaving it in the heap.
-  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  GiveLargeBlocksBack();
   // Qt sees only the program name: every argument was ours.
   int qtArgc = std::min(argc, 1);
   QApplication app(qtArgc, argv);

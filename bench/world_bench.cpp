@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include "app/heap.h"
 #include "app/viewer_model.h"
 #include "app/world_window.h"
 #include "bench/child_process.h"
@@ -177,7 +178,9 @@ int main(int argc, char** argv) {
   std::filesystem::remove(out);
   std::filesystem::remove(map);
 
-  // Frames at home, in this process: the world window's and the region view's.
+  // Frames at home, in this process: the world window's and the region view's, with the heap
+  // as the viewer sets it.
+  GiveLargeBlocksBack();
   QApplication app(argc, argv);
   WorldWindow window;
   window.view->grabFramebuffer();  // makes the context

@@ -41,9 +41,10 @@ constexpr std::size_t kChunkBytes = 12u << 20;
 // Full grids kept for building chunks (1.3 MB each): the nearest chunks, built first, lie in a
 // few regions at a time.
 constexpr std::size_t kChunkGrids = 2;
-// The quads of the chunks a frame draws at most, about one region's: the levels the errors ask
-// for are coarsened from the smallest quads on screen until they fit.
-constexpr long long kChunkQuadBudget = 65536;
+// The quads a frame draws at most, about one and a quarter regions': squares and chunks are
+// coarsened, those whose quads show smallest on screen first, until they fit (or all are at
+// their coarsest).
+constexpr long long kFrameQuadBudget = 81920;
 // A chunk is drawn at the coarsest level whose error shows at most this many pixels tall, or
 // whose quads show at most kMostQuadPixels wide if that is coarser: the worlds' errors are
 // often hundreds of units (cliffs), which alone would ask for every block out to the horizon.
@@ -60,15 +61,19 @@ void ChunkPlaceBox(int chunk, double halfSide, double lowZ, double highZ, glm::d
   high = {low.x + side, low.y + side, highZ};
 }
 
-// The quads of a chunk at each level, ground and skirts, and its water quads by the share.
-std::array<long long, kChunkLevels> ChunkQuads(double waterShare) {
-  std::array<long long, kChunkLevels> quads{};
+// A chunk's levels: quad sides, and its quads, ground and skirts, and water by the share.
+LodChoice ChunkChoice(double distance, double waterShare) {
+  LodChoice choice;
+  choice.distance = distance;
+  choice.levels = kChunkLevels;
   for (int level = 0; level < kChunkLevels; ++level) {
     const long long perSide = kChunkBlocks / ChunkStep(level);
-    quads[static_cast<std::size_t>(level)] =
+    const auto l = static_cast<std::size_t>(level);
+    choice.quadSide[l] = ChunkStep(level) * kBlockSize;
+    choice.quads[l] =
         std::llround(static_cast<double>(perSide * perSide + 4 * perSide) * (1 + waterShare));
   }
-  return quads;
+  return choice;
 }
 
 // The place of a square in the world's grid of squares.
@@ -394,15 +399,11 @@ void WorldView::paintGL() {
     }
     if (DrawnInChunks(shown)) {
       PlanChunks(shown);
-      continue;
+    } else {
+      PlanSquare(shown);
     }
-    glPushMatrix();
-    glTranslated(s.offset.x, s.offset.y, s.offset.z);
-    LightAbove(s);
-    DrawSquare(shown);
-    glPopMatrix();
   }
-  if (!fullResolution_) FitQuadBudget(choices_, kChunkQuadBudget);
+  if (!fullResolution_) FitQuadBudget(choices_, kFrameQuadBudget);
   for (std::size_t k = 0; k < planned_.size(); ++k)
     DrawPlanned(k);
   if (chunkService_) {
@@ -462,12 +463,16 @@ bool WorldView::DrawnInChunks(const Shown& shown) const {
   const WorldSquare& square = shown.square;
   if (!chunkService_ || square.path.empty() || square.triangles < levels_.front().triangles)
     return false;
-  const glm::dvec3 half(square.halfSide, square.halfSide, 0);
-  const double nearest =
-      DistanceToBox(frame_.cameraPosition, square.offset - half + glm::dvec3(0, 0, shown.lowZ),
-                    square.offset + half + glm::dvec3(0, 0, shown.highZ));
   return fullResolution_ || ChunkStep(kCoarsestChunkLevel) * kBlockSize * pixelsPerUnitAtOne_ >
-                                kMostQuadPixels * nearest;
+                                kMostQuadPixels * Nearest(shown);
+}
+
+// The distance from the camera to the square's box, ground and water.
+double WorldView::Nearest(const Shown& shown) const {
+  const WorldSquare& square = shown.square;
+  const glm::dvec3 half(square.halfSide, square.halfSide, 0);
+  return DistanceToBox(frame_.cameraPosition, square.offset - half + glm::dvec3(0, 0, shown.lowZ),
+                       square.offset + half + glm::dvec3(0, 0, shown.highZ));
 }
 
 bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const {
@@ -475,9 +480,8 @@ bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const
 }
 
 // A square drawn whole, as its coarse mesh at the stride LevelFor picks.
-void WorldView::DrawSquare(const Shown& shown) {
+void WorldView::DrawSquare(const Shown& shown, std::size_t level) {
   const WorldSquare& square = shown.square;
-  const std::size_t level = std::min(LevelFor(square), shown.levels.size() - 1);
   const int triangles = level == 0 ? square.triangles : levels_[level].triangles;
   Tint(kChunkLevels);
   DrawTriangles(shown.ground, levels_[level].firstIndex, triangles);
@@ -492,6 +496,24 @@ void WorldView::DrawSquare(const Shown& shown) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     quadsDrawn_ += water.triangles / 2;
   }
+}
+
+// A square drawn whole, at the stride LevelFor picks and any coarser one (only the finest for a
+// square held in part).
+void WorldView::PlanSquare(const Shown& shown) {
+  LodChoice choice;
+  choice.distance = Nearest(shown);
+  choice.level = static_cast<int>(std::min(LevelFor(shown), shown.levels.size() - 1));
+  choice.levels = static_cast<int>(shown.levels.size());
+  for (std::size_t l = 0; l < shown.levels.size(); ++l) {
+    const Level& level = levels_[l];
+    choice.quadSide[l] = level.stride * static_cast<double>(latticeStep_);
+    choice.quads[l] = (l == 0 ? shown.square.triangles : level.triangles) / 2 +
+                      (shown.skirted ? level.skirtTriangles / 2 : 0) +
+                      (groundOnly_ ? 0 : shown.levels[l].triangles / 2);
+  }
+  planned_.push_back({&shown, kWholeSquare, false});
+  choices_.push_back(choice);
 }
 
 // Each chunk of the square in the view, with the level its error and its quads' size on screen
@@ -513,10 +535,9 @@ void WorldView::PlanChunks(const Shown& shown) {
                     square.offset + high)) {
       continue;
     }
-    ChunkChoice choice;
-    choice.distance = DistanceToBox(eye, low, high);
+    LodChoice choice = ChunkChoice(DistanceToBox(eye, low, high),
+                                   known && !groundOnly_ ? info->second.waterShare : 0);
     choice.level = fullResolution_ ? 0 : kCoarsestChunkLevel;
-    choice.quads = ChunkQuads(known && !groundOnly_ ? info->second.waterShare : 0);
     if (known && !info->second.unreadable && !fullResolution_) {
       int byQuads = kCoarsestChunkLevel;
       while (byQuads > 0 && ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ >
@@ -531,16 +552,19 @@ void WorldView::PlanChunks(const Shown& shown) {
   }
 }
 
-// A planned chunk at its level if built, else requested and drawn meanwhile at another level
-// that is built, coarser ones first, or as its part of the coarse mesh.
+// A planned square at its level. A planned chunk at its level if built, else requested and drawn
+// meanwhile at another level that is built, coarser ones first, or as its part of the coarse
+// mesh.
 void WorldView::DrawPlanned(std::size_t k) {
-  const PlannedChunk& planned = planned_[k];
-  const ChunkChoice& choice = choices_[k];
+  const Planned& planned = planned_[k];
+  const LodChoice& choice = choices_[k];
   const WorldSquare& square = planned.shown->square;
   glPushMatrix();
   glTranslated(square.offset.x, square.offset.y, square.offset.z);
   LightAbove(square);
-  if (planned.coarse) {
+  if (planned.chunk == kWholeSquare) {
+    DrawSquare(*planned.shown, static_cast<std::size_t>(choice.level));
+  } else if (planned.coarse) {
     DrawCoarsePart(*planned.shown, planned.chunk);
   } else if (!DrawChunk({square.path, planned.chunk, choice.level})) {
     chunksComplete_ = false;
@@ -686,11 +710,10 @@ void WorldView::EnsureQuadIndices(int quads) {
 
 // A square that holds every quad is drawn at the stride its nearest point needs; one that
 // holds part of them (a short file) at the finest.
-std::size_t WorldView::LevelFor(const WorldSquare& square) const {
-  if (levels_.empty() || square.triangles < levels_.front().triangles) return 0;
-  const double nearest = glm::length(frame_.cameraPosition - square.offset) -
-                         std::sqrt(2.0) * static_cast<double>(square.halfSide);
-  const int stride = LatticeStride(latticeStep_, std::max(nearest, 1.0), height(), latticeSide_);
+std::size_t WorldView::LevelFor(const Shown& shown) const {
+  if (levels_.empty() || shown.square.triangles < levels_.front().triangles) return 0;
+  const int stride =
+      LatticeStride(latticeStep_, std::max(Nearest(shown), 1.0), height(), latticeSide_);
   for (std::size_t level = 0; level < levels_.size(); ++level) {
     if (levels_[level].stride == stride) return level;
   }

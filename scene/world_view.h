@@ -117,25 +117,28 @@ class WorldView : public GlView {
     unsigned waterIndices = 0;
     bool uploaded = false;
   };
-  // A chunk of a square drawn in chunks this frame, with its level.
-  struct PlannedChunk {
+  // A square drawn whole this frame, or one of its chunks.
+  static constexpr int kWholeSquare = -1;
+  struct Planned {
     const Shown* shown = nullptr;
-    int chunk = 0;
+    int chunk = kWholeSquare;
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
   };
   void Upload(Shown& shown);
   void HangSkirts(Shown& shown);
   Buffer UploadVertices(std::span<const TMeshVertex> vertices);
   void UploadIndices();
-  std::size_t LevelFor(const WorldSquare& square) const;
+  std::size_t LevelFor(const Shown& shown) const;
+  double Nearest(const Shown& shown) const;
   bool DrawnInChunks(const Shown& shown) const;
   void LightAbove(const WorldSquare& square) const;
   bool OutsideView(const glm::dvec3& low, const glm::dvec3& high) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
   // The tint for chunks at `level` (kChunkLevels for coarse squares) while levels are tinted.
   void Tint(int level) const;
-  void DrawSquare(const Shown& shown);
+  void PlanSquare(const Shown& shown);
   void PlanChunks(const Shown& shown);
+  void DrawSquare(const Shown& shown, std::size_t level);
   void DrawPlanned(std::size_t k);
   bool DrawChunk(const ChunkId& id);
   void DrawCoarsePart(const Shown& shown, int chunk);
@@ -175,8 +178,8 @@ class WorldView : public GlView {
   std::unordered_map<ChunkId, UploadedChunk, ChunkIdHash> uploadedChunks_;
   std::map<std::pair<std::string, int>, ChunkInfo> chunkInfo_;  // by path and chunk
   std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
-  std::vector<PlannedChunk> planned_;                           // this frame's chunks
-  std::vector<ChunkChoice> choices_;                            // their levels, by planned_
+  std::vector<Planned> planned_;                                // this frame's squares and chunks
+  std::vector<LodChoice> choices_;                              // their levels, by planned_
   // The lowest block of each square with ground, by its place in the world.
   std::map<std::pair<long long, long long>, float> land_;
   float worldFloor_ = 0;  // the lowest block of the world: no skirt hangs lower

@@ -42,25 +42,25 @@ bool BoxOutsideView(const glm::dmat4& clip, const glm::dvec3& low, const glm::dv
   return false;
 }
 
-void FitQuadBudget(std::span<ChunkChoice> choices, long long budget) {
+void FitQuadBudget(std::span<LodChoice> choices, long long budget) {
   long long total = 0;
-  for (const ChunkChoice& choice : choices)
+  for (const LodChoice& choice : choices)
     total += choice.quads[static_cast<std::size_t>(choice.level)];
-  // Smallest quads on screen first: the highest distance over step.
+  // Smallest quads on screen first: the greatest distance over quad side.
   const auto shown = [&](std::size_t k) {
-    return choices[k].distance / ChunkStep(choices[k].level);
+    return choices[k].distance / choices[k].quadSide[static_cast<std::size_t>(choices[k].level)];
   };
   std::priority_queue<std::pair<double, std::size_t>> next;
   for (std::size_t k = 0; k < choices.size(); ++k) {
-    if (choices[k].level < kCoarsestChunkLevel) next.emplace(shown(k), k);
+    if (choices[k].level + 1 < choices[k].levels) next.emplace(shown(k), k);
   }
   while (total > budget && !next.empty()) {
     const std::size_t k = next.top().second;
     next.pop();
-    ChunkChoice& choice = choices[k];
+    LodChoice& choice = choices[k];
     const auto level = static_cast<std::size_t>(choice.level);
     total += choice.quads[level + 1] - choice.quads[level];
     ++choice.level;
-    if (choice.level < kCoarsestChunkLevel) next.emplace(shown(k), k);
+    if (choice.level + 1 < choice.levels) next.emplace(shown(k), k);
   }
 }

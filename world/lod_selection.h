@@ -28,15 +28,19 @@ int SelectLevel(std::span<const float> errors, double distance, double pixelsPer
 // cannot rule out counts as seen.
 bool BoxOutsideView(const glm::dmat4& clip, const glm::dvec3& low, const glm::dvec3& high);
 
-// A chunk to draw this frame: how far it is and the quads it would draw at each level.
-struct ChunkChoice {
+// Something a frame draws at one of its levels of detail (a chunk, or a square drawn whole): how
+// far it is, and for each level, finest first, its quads' side in units and how many it draws.
+struct LodChoice {
+  static constexpr int kMostLevels = 5;
   double distance = 0;
   int level = 0;
-  std::array<long long, kChunkLevels> quads{};
+  int levels = 1;
+  std::array<double, kMostLevels> quadSide{};
+  std::array<long long, kMostLevels> quads{};
 };
 
-// Coarsens chunks one level at a time, each time the one whose quads show smallest on screen
-// (the least step over distance), until the chosen levels' quads add up to at most `budget` or
-// every chunk is at the coarsest level. Keeps a frame's cost near the region view's, however
-// close to the ground the camera flies.
-void FitQuadBudget(std::span<ChunkChoice> choices, long long budget);
+// Coarsens the choices one level at a time, each time the one whose quads show smallest on
+// screen (the greatest distance over quad side), until the chosen levels' quads add up to at
+// most `budget` or each is at its coarsest. Keeps a frame's cost near the region view's,
+// however close to the ground the camera flies.
+void FitQuadBudget(std::span<LodChoice> choices, long long budget);

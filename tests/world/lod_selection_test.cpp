@@ -86,28 +86,34 @@ TEST(LodSelection, ABoxIsOutsideTheViewOnlyWhenWhollyBeyondOnePlane) {
     EXPECT_EQ(BoxOutsideView(clip, c.low, c.high), c.outside) << c.low.x << " " << c.low.y;
 }
 
-TEST(LodSelection, ABudgetCoarsensTheChunksWhoseQuadsShowSmallestFirst) {
-  const std::array<long long, 3> quads{4096, 1024, 256};
+// Three chunks and a square drawn whole, whose quads are 4 units at its finer level of two.
+TEST(LodSelection, ABudgetCoarsensWhatShowsTheSmallestQuadsFirst) {
+  const std::array<long long, 5> quads{4096, 1024, 256};
+  const std::array<double, 5> sides{1, 2, 4};
   const auto choices = [&] {
-    return std::vector<ChunkChoice>{
-        {100, 0, quads}, {400, 0, quads}, {900, 1, quads}, {2000, 2, quads}};
+    return std::vector<LodChoice>{{100, 0, 3, sides, quads},
+                                  {400, 0, 3, sides, quads},
+                                  {900, 1, 3, sides, quads},
+                                  {2000, 2, 3, sides, quads},
+                                  {3000, 0, 2, {4, 8}, {500, 100}}};
   };
   struct Case {
     long long budget;
     std::vector<int> levels;
   };
-  // 900 at level 1 shows quads as small as 450 at level 0; 400 at level 0 as 800 at level 1.
+  // Quads show as small as distance / side: the square's 750, then 450 (900 at level 1), 400,
+  // 200 (400 at level 1), 100.
   const Case cases[] = {
-      {1 << 20, {0, 0, 1, 2}},                        // within the budget: unchanged
-      {9472, {0, 0, 1, 2}},    {9471, {0, 0, 2, 2}},  // the farthest fine chunk first
-      {6000, {0, 1, 2, 2}},    {3000, {1, 2, 2, 2}},
-      {0, {2, 2, 2, 2}},  // never coarser than the coarsest
+      {1 << 20, {0, 0, 1, 2, 0}},  // within the budget: unchanged
+      {9972, {0, 0, 1, 2, 0}},    {9971, {0, 0, 1, 2, 1}},
+      {9471, {0, 0, 2, 2, 1}},    {6000, {0, 1, 2, 2, 1}},
+      {3000, {1, 2, 2, 2, 1}},    {0, {2, 2, 2, 2, 1}},  // never coarser than each one's coarsest
   };
   for (const Case& c : cases) {
-    std::vector<ChunkChoice> fitted = choices();
+    std::vector<LodChoice> fitted = choices();
     FitQuadBudget(fitted, c.budget);
     std::vector<int> levels;
-    for (const ChunkChoice& choice : fitted)
+    for (const LodChoice& choice : fitted)
       levels.push_back(choice.level);
     EXPECT_EQ(levels, c.levels) << c.budget;
   }
