@@ -82,6 +82,15 @@ std::pair<long long, long long> GridPlace(const WorldSquare& square) {
   return {std::llround(square.offset.x / side), std::llround(square.offset.y / side)};
 }
 
+// `indices` into the element buffer `name`, made first if there is none.
+void UploadIndexBuffer(unsigned& name, std::span<const std::uint16_t> indices) {
+  if (!name) glGenBuffers(1, &name);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()),
+               indices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 // The square's corners at height 0 in the world frame, counter-clockwise from above.
 std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
   const double h = s.halfSide;
@@ -202,19 +211,10 @@ void WorldView::SetLattice(int n, float step) {
   }
   if (CanDraw()) {
     makeCurrent();
-    UploadIndices();
+    UploadIndexBuffer(indexBuffer_, indices_);
     doneCurrent();
   }
   update();
-}
-
-void WorldView::UploadIndices() {
-  if (!indexBuffer_) glGenBuffers(1, &indexBuffer_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint16_t)), indices_.data(),
-               GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void WorldView::Upload(Shown& shown) {
@@ -253,12 +253,7 @@ void WorldView::Upload(Shown& shown) {
   std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
   if (!water.empty()) {
     shown.water = UploadVertices(waterVertices);
-    glGenBuffers(1, &shown.waterIndices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(water.size() * sizeof(std::uint16_t)), water.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    UploadIndexBuffer(shown.waterIndices, water);
   }
   shown.uploaded = true;
 }
@@ -319,7 +314,7 @@ void WorldView::ReleaseGl() {
 void WorldView::paintGL() {
   if (!ErrorText().isEmpty()) return;
   ++frames_;
-  if (!indexBuffer_ && !indices_.empty()) UploadIndices();
+  if (!indexBuffer_ && !indices_.empty()) UploadIndexBuffer(indexBuffer_, indices_);
   for (auto& [key, shown] : squares_) {
     if (!shown.uploaded) Upload(shown);
   }
@@ -699,12 +694,7 @@ void WorldView::EnsureQuadIndices(int quads) {
     for (const int corner : {0, 1, 2, 0, 2, 3})
       indices.push_back(static_cast<std::uint16_t>(a + corner));
   }
-  if (!quadIndices_) glGenBuffers(1, &quadIndices_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
-               GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  UploadIndexBuffer(quadIndices_, indices);
   quadIndexQuads_ = quads;
 }
 

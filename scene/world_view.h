@@ -127,7 +127,6 @@ class WorldView : public GlView {
   void Upload(Shown& shown);
   void HangSkirts(Shown& shown);
   Buffer UploadVertices(std::span<const TMeshVertex> vertices);
-  void UploadIndices();
   std::size_t LevelFor(const Shown& shown) const;
   double Nearest(const Shown& shown) const;
   bool DrawnInChunks(const Shown& shown) const;

@@ -458,13 +458,7 @@ TEST_F(WorldChunksTest, NoWallHangsFromTheWorldsEdge) {
   const double edge = -kRegionSize / 2;
   window_->view->Pivot().SetPosition(glm::vec3(static_cast<float>(edge), 0, 0));
   window_->view->OrbitCamera().SetPosition(glm::vec3(-3000, 0, 3000));
-  QImage image;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        image = window_->view->grabFramebuffer();
-        return window_->view->ChunksComplete();
-      },
-      20000));
+  const QImage image = CompleteFrame();
   const FrameTransforms frame = window_->view->LastFrame();
   int below = 0, wall = 0, ground = 0;
   for (int y = 0; y < image.height(); ++y) {
