@@ -76,10 +76,13 @@ LodChoice ChunkChoice(double distance, double waterShare) {
   return choice;
 }
 
-// The place of a square in the world's grid of squares.
+// The place of a square in the world's grid of squares. Centres stand on whole or half multiples
+// of the side (a world an even number of squares across has its centre on a border), so they
+// are rounded one way, never away from zero.
 std::pair<long long, long long> GridPlace(const WorldSquare& square) {
   const double side = 2.0 * square.halfSide;
-  return {std::llround(square.offset.x / side), std::llround(square.offset.y / side)};
+  return {static_cast<long long>(std::floor(square.offset.x / side + 0.5)),
+          static_cast<long long>(std::floor(square.offset.y / side + 0.5))};
 }
 
 // `indices` into the element buffer `name`, made first if there is none.

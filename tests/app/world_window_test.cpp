@@ -409,43 +409,72 @@ TEST_F(WorldChunksTest, CloseUpDrawsEveryBlock) {
   EXPECT_GT(unlike, image.width() * image.height() / 5);
 }
 
-// Rough ground seen from above at 45 degrees: chunks near the camera at full resolution, farther
-// ones coarser. Every pixel whose line of sight crosses the whole height range of the ground
-// inside the square must show ground, never the background through a crack between levels.
-TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
-  constexpr int kRough = 800;
-  const QImage image = ShowClose(ShapedRegion(20, 18,
-                                              [](int i, int j) {
-                                                // A hash of the block, so that no level samples a
-                                                // pattern.
-                                                std::uint32_t h = i * 374761393u + j * 668265263u;
-                                                h = (h ^ (h >> 13)) * 1274126177u;
-                                                return static_cast<int>((h ^ (h >> 16)) % kRough);
-                                              }),
-                                 kRough / 2, 16000, 16000);
-  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
-  ASSERT_GT(std::count_if(drawn.begin(), drawn.end(), [](int n) { return n > 0; }), 1)
-      << drawn[0] << " " << drawn[1] << " " << drawn[2];
+// Rough ground, up to kRough high: a hash of the block, so that no level samples a pattern.
+constexpr int kRough = 800;
+int RoughHeight(int i, int j) {
+  std::uint32_t h = i * 374761393u + j * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<int>((h ^ (h >> 16)) % kRough);
+}
 
-  const FrameTransforms frame = window_->view->LastFrame();
-  const double inner = kRegionSize / 2 - 2 * kBlockSize;
+// Of the pixels whose line of sight crosses the rough ground's whole height range inside
+// |x| < halfX and |y| < halfY (two blocks in from the edges), how many there are and how many
+// show the background.
+struct Inside {
+  int terrain = 0;
+  int background = 0;
+};
+Inside CountInside(const QImage& image, const FrameTransforms& frame, double halfX, double halfY) {
   const auto inside = [&](const glm::dvec3& ray, double z) {
     const glm::dvec3 at = frame.cameraPosition + ray * ((z - frame.cameraPosition.z) / ray.z);
-    return std::abs(at.x) < inner && std::abs(at.y) < inner;
+    return std::abs(at.x) < halfX - 2 * kBlockSize && std::abs(at.y) < halfY - 2 * kBlockSize;
   };
-  int terrain = 0, background = 0;
+  Inside counted;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const glm::dvec3 ray =
           ScreenRay(frame, glm::dvec3(x + 0.5, frame.viewport[3] - y - 0.5, 0.5));
       if (ray.z >= 0 || !inside(ray, kRough) || !inside(ray, -1)) continue;
-      ++terrain;
-      if (image.pixelColor(x, y) == kSilver) ++background;
+      ++counted.terrain;
+      if (image.pixelColor(x, y) == kSilver) ++counted.background;
     }
   }
-  EXPECT_GT(terrain, image.width() * image.height() / 4);
-  EXPECT_EQ(background, 0);
-  if (background > 0) image.save("world_chunks_cracks.png");
+  return counted;
+}
+
+// Rough ground seen from above at 45 degrees: chunks near the camera at full resolution, farther
+// ones coarser. Every pixel whose line of sight crosses the whole height range of the ground
+// inside the square must show ground, never the background through a crack between levels.
+TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
+  const QImage image = ShowClose(ShapedRegion(20, 18, RoughHeight), kRough / 2, 16000, 16000);
+  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
+  ASSERT_GT(std::count_if(drawn.begin(), drawn.end(), [](int n) { return n > 0; }), 1)
+      << drawn[0] << " " << drawn[1] << " " << drawn[2];
+  const Inside counted =
+      CountInside(image, window_->view->LastFrame(), kRegionSize / 2, kRegionSize / 2);
+  EXPECT_GT(counted.terrain, image.width() * image.height() / 4);
+  EXPECT_EQ(counted.background, 0);
+  if (counted.background > 0) image.save("world_chunks_cracks.png");
+}
+
+// Two rough squares side by side along x, seen from beyond the first: it is near enough to be
+// drawn in chunks, the second, more than 48000 units off, is drawn whole from its coarse mesh.
+// Where the two meet no background shows through.
+TEST_F(WorldChunksTest, NoBackgroundShowsBetweenASquareInChunksAndACoarseOne) {
+  Write(folder_, "20_18_conv.dat", ShapedRegion(20, 18, RoughHeight).Take());
+  Write(folder_, "21_18_conv.dat", ShapedRegion(21, 18, RoughHeight).Take());
+  OpenAndWait(folder_);
+  window_->view->Pivot().SetPosition(glm::vec3(0, 0, kRough / 2));
+  window_->view->OrbitCamera().SetPosition(glm::vec3(-60000, 0, 12000));
+  const QImage image = CompleteFrame();
+  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
+  ASSERT_GT(drawn[0] + drawn[1] + drawn[2], 0);
+  ASSERT_LT(drawn[0] + drawn[1] + drawn[2], 2 * kChunksPerRegion);
+  const Inside counted =
+      CountInside(image, window_->view->LastFrame(), kRegionSize, kRegionSize / 2);
+  EXPECT_GT(counted.terrain, image.width() * image.height() / 10);
+  EXPECT_EQ(counted.background, 0);
+  if (counted.background > 0) image.save("world_chunks_seam.png");
 }
 
 // A pit makes the world's floor far below the ground (off the chunks' edges, whose skirts reach
