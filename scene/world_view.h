@@ -1,15 +1,15 @@
 #pragma once
-// The world view: a QOpenGLWidget drawing the squares of a world with depth testing, lit by a
-// light straight down with the region view's ambient and diffuse, each square's border as thin
-// lines and its label where readable. The orbit camera turns about a pivot (the world frame's
-// origin at home), which it looks at. It draws only when asked; each square's meshes are
-// uploaded once (at once when the view has a context, else at the next frame) and its arrays
-// dropped.
+// The world view: a QOpenGLWidget drawing the squares of a world with depth testing, each lit
+// as the region view lights its region, each square's border as thin lines and its label where
+// readable. The orbit camera turns about a pivot (the world frame's origin at home), which it
+// looks at. It draws only when asked; each square's meshes are uploaded once (at once when the
+// view has a context, else at the next frame) and its arrays dropped.
 //
 // Near the camera, squares with a file are drawn in chunks (world/chunk_mesh.h) built by worker
 // threads and polled by a timer, so that drawing never waits for them: each chunk at the level
 // its error and its quads' size on screen allow, its part of the coarse mesh until the chunk
-// arrives.
+// arrives. What the view cannot see is left out, and squares and chunks are coarsened until the
+// frame keeps to a budget of quads.
 
 #include <array>
 #include <cstdint>
