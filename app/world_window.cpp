@@ -302,6 +302,8 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.ground = std::move(coarse->ground);
     square.water = std::move(coarse->water);
     square.triangles = 2 * coarse->heldQuads;
+    square.lowestZ = coarse->lowestZ;
+    square.highestZ = coarse->highestZ;
     square.lowestBlockZ = coarse->lowestBlockZ;
     square.minHeight = coarse->minHeight;
   }

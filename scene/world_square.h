@@ -23,6 +23,9 @@ struct WorldSquare {
   int triangles = 0;
   glm::dvec3 offset{0.0};  // added to every point of the square's own frame
   float halfSide = 0;      // the square spans -halfSide..halfSide in x and y of its own frame
+  // The lowest and highest z of its drawn ground and water.
+  float lowestZ = 0;
+  float highestZ = 0;
   Mark mark = Mark::None;
   std::string label;  // "xx_yy", shown where it is readable
   // The region's file, read again for the chunks drawn near the camera; empty: always coarse.

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <span>
 
@@ -222,14 +220,6 @@ void WorldView::SetLattice(int n, float step) {
 
 void WorldView::Upload(Shown& shown) {
   WorldSquare& square = shown.square;
-  shown.lowZ = std::numeric_limits<float>::infinity();
-  shown.highZ = -shown.lowZ;
-  for (const auto* mesh : {&square.ground, &square.water}) {
-    for (const TMeshVertex& vertex : *mesh) {
-      shown.lowZ = std::min(shown.lowZ, vertex.z);
-      shown.highZ = std::max(shown.highZ, vertex.z);
-    }
-  }
   const bool whole = !levels_.empty() && square.triangles >= levels_.front().triangles;
   std::vector<std::uint16_t> water;
   shown.levels.clear();
@@ -277,7 +267,7 @@ WorldView::Buffer WorldView::UploadVertices(std::span<const TMeshVertex> vertice
   return buffer;
 }
 
-// Skirts hang down to the world's floor on the sides that border another square with ground.
+// Skirts hang on the sides that border another square with ground (FloorsOf).
 void WorldView::HangSkirts(Shown& shown) {
   std::vector<DrawnVertex> packed;
   for (const TMeshVertex& vertex :
@@ -293,10 +283,8 @@ void WorldView::HangSkirts(Shown& shown) {
 
 void WorldView::Release(Shown& shown) {
   shown.skirted = false;
-  for (Buffer* buffer : {&shown.ground, &shown.water}) {
-    if (buffer->name) glDeleteBuffers(1, &buffer->name);
-    *buffer = {};
-  }
+  Free(shown.ground);
+  Free(shown.water);
   shown.levels.clear();
   if (shown.waterIndices) glDeleteBuffers(1, &shown.waterIndices);
   shown.waterIndices = 0;
@@ -348,6 +336,7 @@ void WorldView::paintGL() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);  // the picture stays opaque
 
   frame_ = NextFrame();
+  clip_ = frame_.projection * frame_.modelView;
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixd(glm::value_ptr(frame_.projection));
   glMatrixMode(GL_MODELVIEW);
@@ -381,18 +370,14 @@ void WorldView::paintGL() {
   chunkRequests_.clear();
   planned_.clear();
   choices_.clear();
-  land_.clear();
-  for (const auto& [key, shown] : squares_) {
-    if (shown.square.triangles > 0) land_[GridPlace(shown.square)] = shown.square.lowestBlockZ;
-  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   for (auto& [key, shown] : squares_) {
     if (shown.levels.empty()) continue;
     if (chunkService_ && !shown.sides.empty()) HangSkirts(shown);
     const WorldSquare& s = shown.square;
     const glm::dvec3 half(s.halfSide, s.halfSide, 0);
-    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(shown.lowZ, worldFloor_)),
-                    s.offset + half + glm::dvec3(0, 0, shown.highZ))) {
+    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestZ, worldFloor_)),
+                    s.offset + half + glm::dvec3(0, 0, s.highestZ))) {
       continue;
     }
     if (DrawnInChunks(shown)) {
@@ -439,8 +424,11 @@ void WorldView::SetLevelTint(bool on) {
 
 void WorldView::EnableChunks() {
   worldFloor_ = 0;
-  for (const auto& [key, shown] : squares_)
+  land_.clear();
+  for (const auto& [key, shown] : squares_) {
     worldFloor_ = std::min(worldFloor_, shown.square.lowestBlockZ);
+    if (shown.square.triangles > 0) land_[GridPlace(shown.square)] = shown.square.lowestBlockZ;
+  }
   if (!chunkService_) chunkService_ = std::make_unique<ChunkService>(0, kChunkGrids);
   chunkPoll_->start();
   update();
@@ -461,23 +449,28 @@ bool WorldView::DrawnInChunks(const Shown& shown) const {
   const WorldSquare& square = shown.square;
   if (!chunkService_ || square.path.empty() || square.triangles < levels_.front().triangles)
     return false;
-  return fullResolution_ || ChunkStep(kCoarsestChunkLevel) * kBlockSize * pixelsPerUnitAtOne_ >
-                                kMostQuadPixels * Nearest(shown);
+  return fullResolution_ || ShowsWider(ChunkStep(kCoarsestChunkLevel) * kBlockSize, Nearest(shown));
+}
+
+// Whether quads `quadSide` units wide show wider than kMostQuadPixels `distance` units away.
+bool WorldView::ShowsWider(double quadSide, double distance) const {
+  return quadSide * pixelsPerUnitAtOne_ > kMostQuadPixels * distance;
 }
 
 // The distance from the camera to the square's box, ground and water.
 double WorldView::Nearest(const Shown& shown) const {
   const WorldSquare& square = shown.square;
   const glm::dvec3 half(square.halfSide, square.halfSide, 0);
-  return DistanceToBox(frame_.cameraPosition, square.offset - half + glm::dvec3(0, 0, shown.lowZ),
-                       square.offset + half + glm::dvec3(0, 0, shown.highZ));
+  return DistanceToBox(frame_.cameraPosition,
+                       square.offset - half + glm::dvec3(0, 0, square.lowestZ),
+                       square.offset + half + glm::dvec3(0, 0, square.highestZ));
 }
 
 bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const {
-  return BoxOutsideView(frame_.projection * frame_.modelView, low, high);
+  return BoxOutsideView(clip_, low, high);
 }
 
-// A square drawn whole, as its coarse mesh at the stride LevelFor picks.
+// A square drawn whole, as its coarse mesh at levels_[level]'s stride.
 void WorldView::DrawSquare(const Shown& shown, std::size_t level) {
   const WorldSquare& square = shown.square;
   const int triangles = level == 0 ? square.triangles : levels_[level].triangles;
@@ -521,7 +514,7 @@ void WorldView::PlanChunks(const Shown& shown) {
   const glm::dvec3 eye = frame_.cameraPosition - square.offset;
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
     glm::dvec3 low, high;
-    ChunkPlaceBox(chunk, square.halfSide, shown.lowZ, shown.highZ, low, high);
+    ChunkPlaceBox(chunk, square.halfSide, square.lowestZ, square.highestZ, low, high);
     const auto info = chunkInfo_.find({square.path, chunk});
     const bool known = info != chunkInfo_.end();
     if (known && !info->second.unreadable) {
@@ -538,8 +531,7 @@ void WorldView::PlanChunks(const Shown& shown) {
     choice.level = fullResolution_ ? 0 : kCoarsestChunkLevel;
     if (known && !info->second.unreadable && !fullResolution_) {
       int byQuads = kCoarsestChunkLevel;
-      while (byQuads > 0 && ChunkStep(byQuads) * kBlockSize * pixelsPerUnitAtOne_ >
-                                kMostQuadPixels * choice.distance)
+      while (byQuads > 0 && ShowsWider(ChunkStep(byQuads) * kBlockSize, choice.distance))
         --byQuads;
       choice.level = std::max(SelectLevel(info->second.errors, choice.distance, pixelsPerUnitAtOne_,
                                           kChunkTolerancePixels),
@@ -647,9 +639,8 @@ void WorldView::PollChunks() {
         sizeof(DrawnVertex);
     for (const ChunkId& dropped : chunkCache_.Put(chunk.id, bytes)) {
       const auto found = uploadedChunks_.find(dropped);
-      for (Buffer* buffer : {&found->second.ground, &found->second.water}) {
-        if (buffer->name) glDeleteBuffers(1, &buffer->name);
-      }
+      Free(found->second.ground);
+      Free(found->second.water);
       uploadedChunks_.erase(found);
     }
   }
@@ -662,9 +653,8 @@ void WorldView::PollChunks() {
 // elsewhere it lies under the ground, and a water skirt would cover the ground's where they meet.
 void WorldView::UploadChunk(const ChunkId& id, const ChunkMesh& mesh) {
   UploadedChunk& chunk = uploadedChunks_[id];
-  for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
-    if (buffer->name) glDeleteBuffers(1, &buffer->name);
-  }
+  Free(chunk.ground);
+  Free(chunk.water);
   std::vector<TMeshVertex> water;
   for (std::size_t first = 0; first + 4 <= mesh.water.size(); first += 4) {
     bool above = false;
@@ -680,12 +670,16 @@ void WorldView::UploadChunk(const ChunkId& id, const ChunkMesh& mesh) {
 
 void WorldView::ReleaseChunks() {
   for (auto& [id, chunk] : uploadedChunks_) {
-    for (Buffer* buffer : {&chunk.ground, &chunk.water}) {
-      if (buffer->name) glDeleteBuffers(1, &buffer->name);
-    }
+    Free(chunk.ground);
+    Free(chunk.water);
   }
   uploadedChunks_.clear();
   chunkCache_.Clear();
+}
+
+void WorldView::Free(Buffer& buffer) {
+  if (buffer.name) glDeleteBuffers(1, &buffer.name);
+  buffer = {};
 }
 
 void WorldView::EnsureQuadIndices(int quads) {

@@ -105,8 +105,7 @@ class WorldView : public GlView {
     int triangles = 0;
   };
   struct Shown {
-    WorldSquare square;         // its meshes emptied once uploaded
-    float lowZ = 0, highZ = 0;  // of its ground and water
+    WorldSquare square;  // its meshes emptied once uploaded
     Buffer ground, water;
     // A square that holds every quad keeps its sides' vertices until its skirts are hung (in
     // its ground buffer, after the lattice), once chunks are drawn and the world's floor is
@@ -130,6 +129,7 @@ class WorldView : public GlView {
   std::size_t LevelFor(const Shown& shown) const;
   double Nearest(const Shown& shown) const;
   bool DrawnInChunks(const Shown& shown) const;
+  bool ShowsWider(double quadSide, double distance) const;
   void LightAbove(const WorldSquare& square) const;
   bool OutsideView(const glm::dvec3& low, const glm::dvec3& high) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
@@ -145,6 +145,7 @@ class WorldView : public GlView {
   void PollChunks();
   void UploadChunk(const ChunkId& id, const ChunkMesh& mesh);
   void ReleaseChunks();
+  static void Free(Buffer& buffer);
   void EnsureQuadIndices(int quads);
   void DrawMarks() const;
   void DrawLabels();
@@ -180,7 +181,7 @@ class WorldView : public GlView {
   std::vector<Planned> planned_;                                // this frame's squares and chunks
   std::vector<LodChoice> choices_;                              // their levels, by planned_
   // The lowest block of each square with ground, by its place in the world.
-  std::map<std::pair<long long, long long>, float> land_;
+  std::map<std::pair<long long, long long>, float> land_;  // from EnableChunks on
   float worldFloor_ = 0;  // the lowest block of the world: no skirt hangs lower
   bool fullResolution_ = false;
   bool groundOnly_ = false;
@@ -193,5 +194,6 @@ class WorldView : public GlView {
   std::array<int, kChunkLevels> chunksDrawn_{};
   bool chunksComplete_ = true;
   FrameTransforms frame_;
+  glm::dmat4 clip_{1.0};  // frame_'s projection times its model-view
   int frames_ = 0;
 };
