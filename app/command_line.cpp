@@ -1,7 +1,5 @@
 #include "app/command_line.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +8,9 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+
+#include "tools/output_check.h"
+#include "world/catalogue.h"
 
 const char kUsage[] =
     "usage: vardok-viewer [--watch] [FILE]\n"
@@ -77,26 +78,24 @@ CommandLine BadValue(const std::string& rule, const std::string& value) {
   return line;
 }
 
-bool EndsInPng(const std::string& name) {
-  if (name.size() < 4) return false;
-  return QByteArray::fromStdString(name.substr(name.size() - 4)).toLower() == ".png";
-}
-
-// Empty when the picture may be written to `out`.
-std::string OutputError(const std::string& out, const std::optional<std::string>& file) {
-  if (!EndsInPng(out)) return "OUT.png must end in .png: " + out;
+// Empty when the picture may be written to `out`, which must be none of the files shown.
+std::string OutputError(const std::string& out, const std::vector<std::string>& inputs) {
+  if (const std::string clash = OutputClash("OUT.png", out, {".png"}, inputs); !clash.empty())
+    return clash;
   // The picture is written through Qt, which takes names as text: one that does not survive the
   // round trip would be written under another name.
   if (QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(out))).toStdString() != out)
     return "OUT.png must be a name in the system's encoding: " + out;
-  struct stat outInfo {};
-  if (::stat(out.c_str(), &outInfo) != 0) return {};  // not there yet; writing says why it fails
-  if (!S_ISREG(outInfo.st_mode)) return "OUT.png is not a regular file: " + out;
-  struct stat fileInfo {};
-  if (file && ::stat(file->c_str(), &fileInfo) == 0 && fileInfo.st_dev == outInfo.st_dev &&
-      fileInfo.st_ino == outInfo.st_ino) {
-    return "OUT.png is FILE itself: " + out;
+  return {};
+}
+
+// The files a screenshot reads: FILE, or the geodata files of the world's folder.
+std::vector<std::string> ShownFiles(const CommandLine& line) {
+  if (line.world) {
+    std::error_code unlisted;  // the screenshot reports a folder it cannot list
+    return ListGeodataFiles(*line.world, unlisted);
   }
+  if (line.file) return {*line.file};
   return {};
 }
 
@@ -188,8 +187,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   if (!parser.isSet(screenshot)) return line;
   if (line.watch) return UsageError("--watch needs the window, not --screenshot");
-  for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk}) {
-    if (parser.values(*option).size() > 1)
+  const QStringList given = parser.optionNames();  // with an option as often as it was given
+  for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk, &noHud}) {
+    if (given.count(option->names().front()) > 1)
       return UsageError("--" + Bytes(option->names().front()) + " given more than once");
   }
   if (parser.isSet(orbit) && parser.isSet(walk))
@@ -221,7 +221,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!n) return BadValue("--walk X,Y,Z,HEADING,PITCH must be five numbers", value);
     line.shot.walk = WalkPose{(*n)[0], (*n)[1], (*n)[2], (*n)[3], (*n)[4]};
   }
-  line.error = OutputError(line.screenshotOut, line.file);
+  line.error = OutputError(line.screenshotOut, ShownFiles(line));
   if (!line.error.empty()) line.action = CommandLine::Action::UsageError;
   return line;
 }

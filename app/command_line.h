@@ -23,7 +23,7 @@ struct CommandLine {
 // Printed by --help on stdout, and after a usage error on stderr.
 extern const char kUsage[];
 
-// A refused OUT.png (not ending in .png, existing but not a regular file, FILE itself, or a name
+// A refused OUT.png (not ending in .png, existing but not a regular file, a file shown, or a name
 // the picture writer cannot spell) is a usage error: then nothing is read or written. So is a
 // screenshot option without --screenshot, or --walk with --orbit; a bad value of one is an error
 // of one line.

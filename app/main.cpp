@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include <xcb/xcb.h>
 #include <QApplication>
 
 #include "app/command_line.h"
@@ -17,11 +19,26 @@
 
 namespace {
 
-// Without one of these, Qt's platform plugin aborts before it can say why.
-bool HasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+// Empty when Qt can start; otherwise the line that says why not. Without a display, or with an X
+// display that does not answer, Qt's platform plugin aborts before it can say why.
+std::string DisplayProblem() {
+  const char* hint = "; xvfb-run can supply one: xvfb-run -a vardok-viewer ...\n";
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    return {};
+  }
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) {
+    return std::string(
+               "vardok-viewer needs a display and none is set (DISPLAY, WAYLAND_DISPLAY, "
+               "QT_QPA_PLATFORM)") +
+           hint;
+  }
+  xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (reached) return {};
+  return "vardok-viewer needs a display and cannot reach DISPLAY=" + display.toStdString() + hint;
 }
 
 }  // namespace
@@ -43,11 +60,8 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Screenshot:
       break;
   }
-  if (!HasDisplay()) {
-    std::fputs(
-        "vardok-viewer needs a display and none is set (DISPLAY, WAYLAND_DISPLAY); "
-        "xvfb-run can supply one: xvfb-run -a vardok-viewer ...\n",
-        stderr);
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fputs(problem.c_str(), stderr);
     return 3;
   }
 

@@ -185,6 +185,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)
   lblReadout = new QLabel(client);
   lblReadout->setObjectName("lblReadout");
   lblReadout->setGeometry(528, 472, 240, 68);
+  lblReadout->setFont(SansSerif(10, false));
   lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblReadout->setWordWrap(true);
 

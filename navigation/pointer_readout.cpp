@@ -13,7 +13,7 @@ std::string Kind(std::uint16_t type) {
   if (type == 0x0000) return "flat";
   if (type == 0x0040) return "complex";
   char text[24];
-  std::snprintf(text, sizeof text, "multilayer 0x%04X", type);
+  std::snprintf(text, sizeof text, "multilayer %04X", type);
   return text;
 }
 

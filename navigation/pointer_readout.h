@@ -18,8 +18,9 @@ struct SightLine {
 SightLine PixelSightLine(const FrameTransforms& frame, int X, int Y);
 
 // "block 37, 201 · x=4736 y=25728" and "flat · height 120 · water -20" (or "complex", or
-// "multilayer 0x0045") on two lines: the block's place in the grid, its world corner, its kind,
-// height and water level, numbers in the general number text.
+// "multilayer 0045": its type word in hex, as the reader's messages print ids) on two lines: the
+// block's place in the grid, its world corner, its kind, height and water level, numbers in the
+// general number text.
 std::string BlockReadout(const GeodataState& state, int block, char decimalSeparator);
 
 // The readout at view pixel (X, Y); empty when the pixel lies outside the view or its line of

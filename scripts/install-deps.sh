@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang clang-format libclang-rt-14-dev
-  qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libxcb1-dev libgl1-mesa-dri
   libglm-dev nlohmann-json3-dev libcli11-dev libgtest-dev libbenchmark-dev
   libtinygltf-dev libpng-dev f3d
   xvfb xauth fonts-wine fonts-dejavu-core

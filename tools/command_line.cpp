@@ -32,7 +32,15 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, int ca
   } catch (const CLI::CallForVersion& version) {
     return PrintAndExit(app, std::string(version.what()) + "\n", cannotWriteStatus);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "%s: %s\n%s", app.get_name().c_str(), error.what(), app.help().c_str());
-    return kUsageError;
+    // CLI11 checks the required arguments before it complains of unknown ones; an unknown
+    // option is the likelier mistake, so it is named first.
+    if (const std::vector<std::string> unknown = app.remaining(); !unknown.empty())
+      return ReportUsageError(app, CLI::ExtrasError(unknown).what());
+    return ReportUsageError(app, error.what());
   }
+}
+
+int ReportUsageError(const CLI::App& app, const std::string& line) {
+  std::fprintf(stderr, "%s: %s\n%s", app.get_name().c_str(), line.c_str(), app.help().c_str());
+  return kUsageError;
 }

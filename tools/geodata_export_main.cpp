@@ -1,8 +1,6 @@
 // geodata-export FILE -o OUT [--format glb|ply|png] [--mesh ground|water] [--water]: a geodata
 // file as a glTF scene, a PLY mesh or a PNG heightmap.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "tools/export_heightmap.h"
 #include "tools/export_ply.h"
 #include "tools/geodata_info.h"
+#include "tools/output_check.h"
 #include "tools/png_writer.h"
 
 namespace {
@@ -23,8 +22,8 @@ constexpr int kUnreadable = 2;
 constexpr int kCannotWrite = 3;
 
 constexpr const char* kFooter =
-    "The format is taken from OUT's extension (.glb, .ply, .png, any case) unless --format "
-    "gives it.\n"
+    "OUT must end in .glb, .ply or .png (any case); the format is taken from its extension\n"
+    "unless --format (any case) gives it.\n"
     "  .glb  glTF 2.0 binary: meshes `water` and `ground` as the viewer draws them, y up, every\n"
     "        vertex at (world x, height, world y); the root node's extras hold the region.\n"
     "  .ply  binary little-endian PLY in the viewer's scene coordinates (region-centred, z up):\n"
@@ -45,13 +44,6 @@ std::string FormatOfName(const std::string& path) {
   return extension.empty() ? extension : extension.substr(1);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,29 +57,27 @@ int main(int argc, char** argv) {
   bool water = false;
   app.add_option("FILE", file, "The geodata file")->required()->type_name("");
   app.add_option("-o,--output", out, "The file to write")->required()->type_name("OUT");
-  CLI::Option* formatOption = app.add_option("--format", format, "Overrides OUT's extension")
-                                  ->check(CLI::IsMember({"glb", "ply", "png"}).description(""))
-                                  ->type_name("glb|ply|png");
+  CLI::Option* formatOption =
+      app.add_option("--format", format, "Overrides OUT's extension")
+          ->transform(CLI::IsMember({"glb", "ply", "png"}, CLI::ignore_case).description(""))
+          ->type_name("glb|ply|png");
   CLI::Option* meshOption = app.add_option("--mesh", mesh, "PLY: only this mesh")
                                 ->check(CLI::IsMember({"ground", "water"}).description(""))
                                 ->type_name("ground|water");
   CLI::Option* waterFlag =
       app.add_flag("--water", water, "PNG: the water levels instead of the heights");
   app.final_callback([&] {
-    if (!formatOption->count()) {
-      format = FormatOfName(out);
-      if (format != "glb" && format != "ply" && format != "png") {
-        throw CLI::ValidationError("cannot tell the format from OUT's extension: " + out +
-                                   " (use --format)");
-      }
+    if (const std::string clash = OutputClash("OUT", out, {".glb", ".ply", ".png"}, {file});
+        !clash.empty()) {
+      throw CLI::ValidationError(clash);
     }
+    if (!formatOption->count()) format = FormatOfName(out);
     if (meshOption->count() && format != "ply") {
       throw CLI::ValidationError("--mesh is for a .ply export only");
     }
     if (waterFlag->count() && format != "png") {
       throw CLI::ValidationError("--water is for a .png export only");
     }
-    if (SameFile(file, out)) throw CLI::ValidationError("OUT is FILE itself: " + out);
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 

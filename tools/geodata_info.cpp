@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "geodata/number_text.h"
 
@@ -65,7 +64,7 @@ std::string BlocksCsv(const GeodataInfo& info, const std::string& firstColumns) 
 
 GeodataInfo InspectGeodata(std::span<const std::byte> bytes, std::string_view path) {
   GeodataInfo info;
-  info.file = std::filesystem::path(path).filename().string();
+  info.file = path;
   CollectedEvents events(info);
   info.summary = ReadGeodata(bytes, path, *info.state, events);
   return info;
@@ -73,7 +72,7 @@ GeodataInfo InspectGeodata(std::span<const std::byte> bytes, std::string_view pa
 
 GeodataInfo InspectGeodataFile(const std::string& path) {
   GeodataInfo info;
-  info.file = std::filesystem::path(path).filename().string();
+  info.file = path;
   CollectedEvents events(info);
   const FileRead file = ReadGeodataFile(path, *info.state, events);
   info.error = file.error;

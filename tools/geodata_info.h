@@ -16,7 +16,7 @@
 struct GeodataInfo {
   static constexpr std::size_t kKeptMessages = 1000;
 
-  std::string file;  // name without directory
+  std::string file;  // the path as given
   // "Cannot open file ...": not opened, or (signature ok) a read failed part-way.
   std::string error;
   ReadSummary summary;

@@ -20,6 +20,7 @@
 #include "geodata/reader.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
+#include "tools/output_check.h"
 #include "tools/png_writer.h"
 #include "tools/world_map.h"
 #include "world/catalogue.h"
@@ -165,8 +166,9 @@ int main(int argc, char** argv) {
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
   const MapZoom zoom = *ParseMapZoom(zoomText);
 
-  int status = 0;
+  // The folders are listed first, so that MAP.png can be checked against every file read.
   std::vector<std::string> paths;
+  std::vector<std::string> listErrors;
   for (const std::string& input : inputs) {
     std::error_code notFolder;
     if (!std::filesystem::is_directory(input, notFolder)) {
@@ -175,12 +177,15 @@ int main(int argc, char** argv) {
     }
     std::error_code error;
     const std::vector<std::string> listed = ListGeodataFiles(input, error);
-    if (error) {
-      std::fprintf(stderr, "geodata-map: cannot list %s: %s\n", input.c_str(),
-                   error.message().c_str());
-      status = kSomeBroken;
-    }
+    if (error) listErrors.push_back("cannot list " + input + ": " + error.message());
     paths.insert(paths.end(), listed.begin(), listed.end());
+  }
+  if (const std::string clash = OutputClash("MAP.png", out, {".png"}, paths); !clash.empty())
+    return ReportUsageError(app, clash);
+  int status = 0;
+  for (const std::string& error : listErrors) {
+    std::fprintf(stderr, "geodata-map: %s\n", error.c_str());
+    status = kSomeBroken;
   }
 
   std::vector<CatalogueEntry> entries(paths.size());

@@ -1,18 +1,22 @@
 // make-sample-geodata OUT [--region X Y] [--seed N]: writes a synthetic geodata file.
-// make-sample-geodata --world DIR --regions X0..X1 Y0..Y1 [--seed N] [--defects]: writes a world,
-// one file per region.
+// make-sample-geodata --world DIR --regions X0..X1 Y0..Y1 [--seed N] [--defects] [--force]: writes
+// a world, one file per region. Neither writes over a file that is not geodata.
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
+#include "tools/output_check.h"
 #include "tools/sample_region.h"
 #include "tools/sample_world.h"
 
@@ -66,15 +70,50 @@ CLI::Validator RegionSpan() {
       "");
 }
 
-int WriteWorld(const std::string& folder, const RegionRange& range, bool defects,
-               std::uint32_t seed) {
+// Whether path holds nothing yet, or a geodata file this tool could have made: its header has
+// the signature, or the wrong one that --defects writes. Anything else is not written over.
+bool MayWriteOver(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return !std::filesystem::exists(path);
+  std::array<unsigned char, 6> header{};
+  file.read(reinterpret_cast<char*>(header.data()), header.size());
+  if (file.gcount() != std::ssize(header)) return false;
+  return (header[2] == 0x80 || header[2] == 0x81) && header[3] == 0x00 && header[4] == 0x10 &&
+         header[5] == 0x00;
+}
+
+// Throws the usage error that refuses OUT, a file of the world, or its folder.
+void CheckOutput(const std::string& what, const std::string& path) {
+  if (std::string clash = OutputClash(what, path, {".dat"}, {}); !clash.empty())
+    throw CLI::ValidationError(clash);
+  if (!MayWriteOver(path))
+    throw CLI::ValidationError(what + " is not a geodata file; it is not written over: " + path);
+}
+
+void CheckWorldFolder(const std::string& folder, const std::vector<WorldFile>& plan, bool force) {
+  std::set<std::string> planned;
+  for (const WorldFile& file : plan) {
+    planned.insert(file.name);
+    CheckOutput("a file of DIR", (std::filesystem::path(folder) / file.name).string());
+  }
+  std::error_code error;  // a folder that cannot be listed fails when written
+  for (std::filesystem::directory_iterator it(folder, error), end; !force && !error && it != end;
+       it.increment(error)) {
+    if (!planned.contains(it->path().filename().string())) {
+      throw CLI::ValidationError(
+          "DIR holds files other than the world's (--force writes anyway): " + it->path().string());
+    }
+  }
+}
+
+int WriteWorld(const std::string& folder, const std::vector<WorldFile>& plan, std::uint32_t seed) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
     ReportCannotWrite(kTool, folder, error.value());
     return kCannotWrite;
   }
-  for (const WorldFile& file : PlanSampleWorld(range, defects)) {
+  for (const WorldFile& file : plan) {
     const auto bytes = MakeWorldRegion(file.region, seed, file.defect);
     const std::string path = (std::filesystem::path(folder) / file.name).string();
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -100,6 +139,7 @@ int main(int argc, char** argv) {
   std::string world;
   std::pair<std::string, std::string> spans;
   bool defects = false;
+  bool force = false;
   CLI::Option* outOption = app.add_option("OUT", out, "The file to write")->type_name("");
   CLI::Option* regionOption =
       app.add_option("--region", region, "Region numbers X Y, each 0 to 255 (default 20 18)")
@@ -130,24 +170,31 @@ int main(int argc, char** argv) {
                "(X0, Y0+2); add dup_X0_Y0_conv.dat, a copy of (X0, Y0). Needs at least 3 x 3 "
                "regions")
       ->needs(worldOption);
+  app.add_flag("--force", force, "Write into DIR even when it holds other files")
+      ->needs(worldOption);
   worldOption->needs(spansOption);
-  RegionRange range;
+  std::vector<WorldFile> plan;
   app.callback([&] {
     if (outOption->count() == 0 && worldOption->count() == 0) {
       throw CLI::RequiredError("OUT or --world");
     }
-    if (worldOption->count() == 0) return;
+    if (worldOption->count() == 0) {
+      CheckOutput("OUT", out);
+      return;
+    }
     const auto x = ParseRegionSpan(spans.first), y = ParseRegionSpan(spans.second);
-    range = {x->first, x->second, y->first, y->second};
+    const RegionRange range{x->first, x->second, y->first, y->second};
     if (defects &&
         (range.x1 - range.x0 + 1 < kDefectsMinSide || range.y1 - range.y0 + 1 < kDefectsMinSide)) {
       const std::string side = std::to_string(kDefectsMinSide);
       throw CLI::ValidationError("--defects", "needs at least " + side + " x " + side + " regions");
     }
+    plan = PlanSampleWorld(range, defects);
+    CheckWorldFolder(world, plan, force);
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 
-  if (worldOption->count() > 0) return WriteWorld(world, range, defects, seed);
+  if (worldOption->count() > 0) return WriteWorld(world, plan, seed);
   const auto bytes = MakeSampleRegion(region.first, region.second, seed);
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const int error = ReplaceFile(out.c_str(), view)) {

@@ -2,6 +2,7 @@
 // and F2, in both camera modes, driven through the window as the window system drives it.
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include <QApplication>
@@ -74,6 +75,25 @@ TEST_F(ReadoutTest, SitsUnderTheHelpPaneAndIsEmptyBeforeAFile) {
   for (const auto& [x, y] : {std::pair{250, 250}, {100, 400}}) {
     MoveTo(x, y);
     EXPECT_EQ(Readout(), "");
+  }
+}
+
+// The widest readout a file can give, a multilayer block with the longest numbers, keeps to two
+// lines: neither wraps in the label.
+TEST_F(ReadoutTest, TheWidestReadoutTakesTwoLines) {
+  auto state = std::make_unique<GeodataState>();
+  TBlockRecord& block = state->BlockGrid[kBlocksPerSide * kBlocksPerSide - 1];
+  block.X = block.Y = -655360;  // region 0_0's origin, the farthest from 0
+  block.Height = block.WaterLevel = -32768;
+  block.BlockType = 0xFFFF;
+  const QString text =
+      QString::fromStdString(BlockReadout(*state, kBlocksPerSide * kBlocksPerSide - 1, ','));
+  const QFontMetrics metrics(form_->lblReadout->font());
+  const QStringList lines = text.split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  for (const QString& line : lines) {
+    EXPECT_LE(metrics.horizontalAdvance(line), form_->lblReadout->contentsRect().width())
+        << line.toStdString();
   }
 }
 

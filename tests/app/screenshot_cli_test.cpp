@@ -41,13 +41,15 @@ struct ViewerRun {
 
 struct RunOptions {
   bool display = true;                   // false: DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM unset
+  QString onlyDisplay;                   // with display false: DISPLAY alone, set to this
   rlim_t fileSizeLimit = RLIM_INFINITY;  // the viewer's RLIMIT_FSIZE
   QString folder;                        // its working directory; the test's own when empty
 };
 
-RunOptions NoDisplay() {
+RunOptions NoDisplay(const QString& onlyDisplay = {}) {
   RunOptions options;
   options.display = false;
+  options.onlyDisplay = onlyDisplay;
   return options;
 }
 
@@ -58,6 +60,7 @@ ViewerRun Run(const QString& program, const QStringList& args, const RunOptions&
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
       environment.remove(name);
+    if (!options.onlyDisplay.isEmpty()) environment.insert("DISPLAY", options.onlyDisplay);
     process.setProcessEnvironment(environment);
   }
   if (options.fileSizeLimit != RLIM_INFINITY) {
@@ -231,8 +234,8 @@ TEST_F(ScreenshotCli, RefusedOutputsLeaveEveryFileAsItWas) {
   const Case cases[] = {
       {{"--screenshot", "region.dat", "out.png"}, "must end in .png"},
       {{"--screenshot", "region.dat", "region.dat"}, "must end in .png"},
-      {{"--screenshot", "region.png", "region.png"}, "is FILE itself"},
-      {{"--screenshot", "link.png", "region.dat"}, "is FILE itself"},
+      {{"--screenshot", "region.png", "region.png"}, "is the input region.png itself"},
+      {{"--screenshot", "link.png", "region.dat"}, "is the input region.dat itself"},
       {{"--screenshot", "folder.png", "region.dat"}, "is not a regular file"},
       {{"--screenshot", "fifo.png", "region.dat"}, "is not a regular file"},
       {{"--screenshot", "fifo-link.png"}, "is not a regular file"},
@@ -313,6 +316,10 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
        "vardok-viewer: --screenshot given more than once\nusage:"},
       {{"--size", "500,500"}, 2, "", "vardok-viewer: --size needs --screenshot\nusage:"},
       {{"a.dat", "--no-hud"}, 2, "", "vardok-viewer: --no-hud needs --screenshot\nusage:"},
+      {{"--screenshot", "a.png", "--no-hud", "--no-hud"},
+       2,
+       "",
+       "vardok-viewer: --no-hud given more than once\nusage:"},
       {{"--screenshot", "a.png", "--orbit", "0,30,30000", "--orbit", "0,30,30000"},
        2,
        "",
@@ -519,18 +526,22 @@ TEST_F(ScreenshotCli, HudTextUnlessNoHud) {
   }
 }
 
+// No display at all, or an X display that does not answer (Qt would abort there).
 TEST_F(ScreenshotCli, WithoutADisplayItSaysSoAndWritesNothing) {
   Write(Path("sample.dat"), MakeSampleRegion(20, 18, 1));
-  for (const QStringList& args :
-       {QStringList{}, QStringList{Path("sample.dat")},
-        QStringList{"--screenshot", Path("out.png"), Path("sample.dat")}}) {
-    SCOPED_TRACE(args.join(' ').toStdString());
-    const ViewerRun run = RunViewer(args, NoDisplay());
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.stderrText.count('\n'), 1);
-    EXPECT_TRUE(run.stderrText.contains("needs a display") && run.stderrText.contains("xvfb-run"))
-        << run.stderrText.toStdString();
-    EXPECT_EQ(Entries(dir_.path()), QStringList{"sample.dat"});
+  for (const QString& display : {QString(), QString(":4093")}) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{Path("sample.dat")},
+          QStringList{"--screenshot", Path("out.png"), Path("sample.dat")}}) {
+      SCOPED_TRACE((display + " " + args.join(' ')).toStdString());
+      const ViewerRun run = RunViewer(args, NoDisplay(display));
+      EXPECT_EQ(run.status, 3);
+      EXPECT_EQ(run.stderrText.count('\n'), 1);
+      EXPECT_TRUE(run.stderrText.contains("needs a display") && run.stderrText.contains(display) &&
+                  run.stderrText.contains("xvfb-run"))
+          << run.stderrText.toStdString();
+      EXPECT_EQ(Entries(dir_.path()), QStringList{"sample.dat"});
+    }
   }
 }
 

@@ -296,7 +296,7 @@ TEST_F(GeodataExportCli, FormatFromTheNameOrTheOption) {
   } cases[] = {
       {{file, "-o", "a.GLB"}, "a.GLB", "glTF"},
       {{"--output", "b.Png", file}, "b.Png", "\x89PNG"},
-      {{file, "-o", "c.bin", "--format", "ply"}, "c.bin", "ply\n"},
+      {{file, "-o", "c.png", "--format", "PLY"}, "c.png", "ply\n"},
       {{file, "-o", "d.glb", "--format", "png"}, "d.glb", "\x89PNG"},
       {{"-o", "e.png", "--", "-dash.dat"}, "e.png", "\x89PNG"},
   };
@@ -340,23 +340,23 @@ TEST_F(GeodataExportCli, BadFilesGiveTheMessagesOfGeodataInfo) {
 
 TEST_F(GeodataExportCli, AnUnwritableOutGivesItsPathAndReasonAndLeavesNoPartialFile) {
   const std::string file = Sample();
-  const std::string kept = Write("kept", std::vector<std::byte>(3, std::byte{'x'}));
+  const std::string kept = Write("kept.glb", std::vector<std::byte>(3, std::byte{'x'}));
   // Every export of the sample is larger than 16 KB: the limit cuts each write part-way.
   const Output limited{"", 16 * 1024};
   for (const char* format : {"glb", "ply", "png"}) {
     SCOPED_TRACE(format);
-    for (const std::string& out : {kept, Path("new")}) {
+    for (const std::string& out : {kept, Path("new.glb")}) {
       const ToolRun run = RunTool(kExport, {file, "-o", out, "--format", format}, limited);
       EXPECT_EQ(run.status, 3);
       EXPECT_EQ(run.err, "geodata-export: cannot write " + out + ": File too large\n");
     }
-    const std::string noFolder = Path("no/out");
+    const std::string noFolder = Path("no/out.glb");
     const ToolRun run = RunTool(kExport, {file, "-o", noFolder, "--format", format});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err,
               "geodata-export: cannot write " + noFolder + ": No such file or directory\n");
   }
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"22_16_conv.dat", "kept"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"22_16_conv.dat", "kept.glb"}));
   EXPECT_TRUE(ReadBytes(kept) == "xxx") << "kept was changed";
 }
 
@@ -369,6 +369,7 @@ TEST_F(GeodataExportCli, UsageErrorsGiveOneLineAndTheUsage) {
       {"-o", "a.glb"},
       {file, "-o", "a.obj"},
       {file, "-o", "noextension"},
+      {file, "-o", "a.bin", "--format", "ply"},
       {file, "-o", "a.glb", "--format", "obj"},
       {file, "-o", "a.png", "--mesh", "water"},
       {file, "-o", "a.ply", "--mesh", "sky"},

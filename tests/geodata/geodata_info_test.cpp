@@ -21,7 +21,7 @@ TEST(GeodataInfo, JsonOfAGoodFile) {
   const auto bytes = GeodataBytes(16, 20).Flat(-300, 10).Complex().Multilayer({2, 11}).Take();
   const GeodataInfo info = InspectGeodata(bytes, "/data/16_20_conv.dat");
   const json expected = {
-      {"file", "16_20_conv.dat"},
+      {"file", "/data/16_20_conv.dat"},
       {"signature_ok", true},
       {"region", {{"x", 16}, {"y", 20}}},
       {"origin", {{"x", -131072}, {"y", 65536}}},
@@ -43,7 +43,7 @@ TEST(GeodataInfo, JsonOfAGoodFile) {
 TEST(GeodataInfo, JsonOfAWrongSignature) {
   const GeodataInfo info = InspectGeodata(std::vector<std::byte>(40), "dir/bad.dat");
   const json expected = {
-      {"file", "bad.dat"},     {"signature_ok", false},
+      {"file", "dir/bad.dat"}, {"signature_ok", false},
       {"region", nullptr},     {"origin", nullptr},
       {"center", nullptr},     {"min_height", nullptr},
       {"label_file", nullptr}, {"label_coords", nullptr},
@@ -164,7 +164,7 @@ TEST_F(ToolsCli, JsonOfANameThatIsNotUtf8) {
   const ToolRun run = RunTool(kInfo, {"--json", path});
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
-  EXPECT_EQ(json::parse(run.out)["file"], "\uFFFD\uFFFD.dat");
+  EXPECT_EQ(json::parse(run.out)["file"], Path("\uFFFD\uFFFD.dat"));
 }
 
 TEST_F(ToolsCli, HelpAndVersion) {
@@ -213,6 +213,13 @@ TEST_F(ToolsCli, UsageErrorsGiveOneLineAndTheUsage) {
     EXPECT_EQ(run.err.substr(lineEnd + 1), usage);
   }
   EXPECT_EQ(Listing(), std::vector<std::string>{"good.dat"});
+  // An unknown option is named before a missing argument.
+  for (const auto& [program, name] :
+       {std::pair{kInfo, "geodata-info"}, std::pair{kMakeSample, "make-sample-geodata"}}) {
+    const ToolRun run = RunTool(program, {"--bogus"});
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              std::string(name) + ": The following argument was not expected: --bogus");
+  }
 }
 
 TEST_F(ToolsCli, SampleArgumentsAndTheEndOfOptions) {
@@ -225,7 +232,7 @@ TEST_F(ToolsCli, SampleArgumentsAndTheEndOfOptions) {
       {{"a.dat"}, "a.dat", 20, 18, 1},
       {{"b.dat", "--region", "0", "255", "--seed", "7"}, "b.dat", 0, 255, 7},
       {{"--seed", "4294967295", "--region", "010", "5", "c.dat"}, "c.dat", 10, 5, 4294967295u},
-      {{"--", "--help"}, "--help", 20, 18, 1},
+      {{"--", "--help.dat"}, "--help.dat", 20, 18, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -237,9 +244,9 @@ TEST_F(ToolsCli, SampleArgumentsAndTheEndOfOptions) {
                            reinterpret_cast<const char*>(expected.data()),
                            reinterpret_cast<const char*>(expected.data() + expected.size())));
   }
-  const ToolRun info = RunTool(kInfo, {"--", "--help"});
+  const ToolRun info = RunTool(kInfo, {"--", "--help.dat"});
   EXPECT_EQ(info.status, 0);
-  EXPECT_EQ(info.out.rfind("File:          --help\n", 0), 0u);
+  EXPECT_EQ(info.out.rfind("File:          --help.dat\n", 0), 0u);
 }
 
 TEST_F(ToolsCli, FailedWritesAreReported) {
@@ -274,11 +281,6 @@ TEST_F(ToolsCli, FailedWritesAreReported) {
       {kInfo, {"--version"}, full, 3, infoFull},
       {kMakeSample, {"--help"}, full, 1, sampleFull},
       {kMakeSample, {"--version"}, full, 1, sampleFull},
-      {kMakeSample,
-       {"/dev/full"},
-       {},
-       1,
-       "make-sample-geodata: cannot write /dev/full: No space left on device\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -290,7 +292,8 @@ TEST_F(ToolsCli, FailedWritesAreReported) {
 
 TEST_F(ToolsCli, FailedSampleWriteLeavesNoPartialFile) {
   const Output limited{"", 64 * 1024};
-  const auto kept = Write("kept.dat", std::vector<std::byte>(3, std::byte{'x'}));
+  const std::vector<std::byte> keptBytes = GeodataBytes().Flat(1, 0).Take();
+  const auto kept = Write("kept.dat", keptBytes);
   for (const std::string& out : {kept, Path("new.dat")}) {
     SCOPED_TRACE(out);
     const ToolRun run = RunTool(kMakeSample, {out}, limited);
@@ -298,7 +301,7 @@ TEST_F(ToolsCli, FailedSampleWriteLeavesNoPartialFile) {
     EXPECT_EQ(run.err, "make-sample-geodata: cannot write " + out + ": File too large\n");
   }
   EXPECT_EQ(Listing(), std::vector<std::string>{"kept.dat"});
-  EXPECT_EQ(std::filesystem::file_size(kept), 3u);
+  EXPECT_EQ(std::filesystem::file_size(kept), keptBytes.size());
 }
 
 }  // namespace
