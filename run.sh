@@ -22,7 +22,8 @@ worldShot=build/sample-world.png
 status=0
 xvfb-run -a build/bin/vardok-viewer --world "$world" --screenshot "$worldShot" 2>/dev/null ||
   status=$?
-# Its defects (a wrong signature, a message, a duplicate) make the exit status 1.
+# Its defects (a wrong signature, a message, a cut file, a misnamed copy, a duplicate) make the
+# exit status 1.
 if [ "$status" -gt 1 ]; then exit "$status"; fi
 echo "The sample world $world in the world view is in $(realpath "$worldShot");"
 echo "with a display, open it with: build/bin/vardok-viewer --world $world"

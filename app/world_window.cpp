@@ -43,8 +43,9 @@ QString FileName(const std::string& path) {
 WorldSquare::Mark MarkOf(FileStatus status) {
   switch (status) {
     case FileStatus::Ok:
-    case FileStatus::Duplicate:
       return WorldSquare::Mark::None;
+    case FileStatus::Misnamed:
+    case FileStatus::Incomplete:
     case FileStatus::Messages:
       return WorldSquare::Mark::Messages;
     case FileStatus::WrongSignature:
@@ -186,30 +187,33 @@ void WorldWindow::closeEvent(QCloseEvent* event) {
 }
 
 int WorldWindow::LoadStatus() const {
-  bool readable = false;
-  bool clean = true;
+  std::vector<CatalogueEntry> entries;
   for (const FileState& file : files_) {
-    if (!file.entry) continue;
-    const FileStatus status = file.entry->status;
-    readable = readable || status == FileStatus::Ok || status == FileStatus::Messages;
-    clean = clean && status == FileStatus::Ok;
+    if (file.entry) entries.push_back(*file.entry);
   }
-  if (!readable) return 2;
-  return clean ? 0 : 1;
+  return CatalogueExitStatus(entries);
 }
 
 std::vector<std::string> WorldWindow::Report() const {
   std::vector<std::string> lines;
   if (!loader_) return lines;
-  if (loader_->ListError())
+  if (loader_->ListError()) {
     lines.push_back("Cannot list the folder " + loader_->Folder() + ": " +
                     loader_->ListError().message());
+  } else if (loader_->Files().empty()) {
+    lines.push_back("no geodata files in " + loader_->Folder());
+  }
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (!files_[i].entry || files_[i].entry->status == FileStatus::Ok) continue;
-    std::string line =
-        loader_->Files()[i] + ": " + std::string(StatusName(files_[i].entry->status));
-    if (!files_[i].entry->firstMessage.empty()) line += ": " + files_[i].entry->firstMessage;
-    lines.push_back(std::move(line));
+    if (!files_[i].entry) continue;
+    const CatalogueEntry& entry = *files_[i].entry;
+    const std::string& path = loader_->Files()[i];
+    if (entry.status != FileStatus::Ok) {
+      std::string line = path + ": " + std::string(StatusName(entry.status));
+      if (!entry.firstMessage.empty()) line += ": " + entry.firstMessage;
+      lines.push_back(std::move(line));
+    }
+    if (entry.drawnInstead)
+      lines.push_back(path + ": not drawn: " + FileName(*entry.drawnInstead).toStdString());
   }
   if (const std::optional<WorldCatalogue> catalogue = loader_->Catalogue()) {
     for (const Duplicates& duplicates : catalogue->duplicates)
@@ -271,10 +275,10 @@ void WorldWindow::Place() {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const std::size_t i = fileOf[k];
     const CatalogueEntry& placed = entries[k];
-    const bool drawn = placed.region && placed.status != FileStatus::Duplicate;
+    const bool drawn = Drawn(placed);
     const bool changed = !files_[i].shown || files_[i].entry->status != placed.status;
     files_[i].entry->region = placed.region;
-    files_[i].entry->status = placed.status;
+    files_[i].entry->drawnInstead = placed.drawnInstead;
     if (drawn && changed) ShowFile(i);
     if (!drawn && files_[i].shown) view->RemoveSquare(static_cast<int>(i));
     files_[i].shown = drawn;
@@ -319,7 +323,9 @@ void WorldWindow::UpdatePanelRow(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
   const int row = static_cast<int>(file);
   panel->item(row, kStatusColumn)->setText(QString::fromUtf8(StatusName(entry.status)));
-  panel->item(row, kMessageColumn)->setText(QString::fromStdString(entry.firstMessage));
+  panel->item(row, kMessageColumn)
+      ->setText(entry.drawnInstead ? "not drawn: " + FileName(*entry.drawnInstead)
+                                   : QString::fromStdString(entry.firstMessage));
 }
 
 int WorldWindow::PanelRow(const std::string& path) const {

@@ -74,6 +74,7 @@ struct BlockCursor {
   int yIndex = 0;
   bool inCells = false;  // inside a multilayer block's cells
   bool done = false;     // the end of the file, or the 65536th block, was reached
+  bool cut = false;      // the file ended inside the last block stored
 };
 
 // The block loop over one chunk at a time. A block or cell that the chunk cuts short is left
@@ -126,7 +127,7 @@ class BlockStreamParser {
         if (count > kNormalLayerCount && size - pos > 2)
           Report({ReaderMessage::Kind::OverlongLayerCount}, true);
         if (size - pos < cellSize) {
-          c.done = true;
+          c.done = c.cut = true;
           break;
         }
         pos += cellSize;
@@ -174,7 +175,7 @@ class BlockStreamParser {
         if (size - pos < kComplexSize && !atEnd) break;
         store(type, 1);
         if (size - pos < kComplexSize) {
-          c.done = true;
+          c.done = c.cut = true;
           break;
         }
         pos += kComplexSize;
@@ -195,8 +196,12 @@ class BlockStreamParser {
       c.done = c.stored == kBlockCount;
     }
     cursor_ = c;
+    if (c.done) end_ = offset + pos;
     return pos;
   }
+
+  // The file offset where the block stream ended.
+  std::uint64_t End() const { return end_; }
 
   void Finish() {
     state_.MinHeight = cursor_.minHeight;
@@ -204,6 +209,7 @@ class BlockStreamParser {
     summary_.flatBlocks = cursor_.counts[0];
     summary_.complexBlocks = cursor_.counts[1];
     summary_.multilayerBlocks = cursor_.counts[2];
+    summary_.lastBlockCut = cursor_.cut;
   }
 
  private:
@@ -217,6 +223,7 @@ class BlockStreamParser {
   ReaderEvents& events_;
   ReadSummary& summary_;
   BlockCursor cursor_;
+  std::uint64_t end_ = 0;
   bool showMessages_ = true;
 };
 
@@ -282,6 +289,7 @@ std::string MessageText(const ReaderMessage& message) {
 ReadSummary ReadGeodata(ChunkSource& source, std::string_view fileName, GeodataState& state,
                         ReaderEvents& events) {
   ReadSummary summary;
+  const std::uint64_t fileSize = source.ExpectedSize();
   ChunkBuffer buffer(source, summary);
   while (buffer.size() < kHeaderSize && buffer.Fill()) {
   }
@@ -317,6 +325,10 @@ ReadSummary ReadGeodata(ChunkSource& source, std::string_view fileName, GeodataS
     buffer.Fill();
   }
   parser.Finish();
+  if (summary.storedBlocks == kBlockCount && !summary.lastBlockCut && fileSize != UINT64_MAX &&
+      fileSize > parser.End()) {
+    summary.bytesAfterBlocks = fileSize - parser.End();
+  }
   return summary;
 }
 

@@ -43,6 +43,11 @@ struct ReadSummary {
   std::uint64_t messages = 0;  // messages raised in all, shown or only counted
   bool closesWindow = false;   // a message that closes the main window was raised
   int readError = 0;           // errno of a read that failed; the reading ended there
+  // The file ended inside the last block stored: its 128 bytes or a cell were cut short.
+  bool lastBlockCut = false;
+  // Bytes the file holds after its 65536th block, by the size it had when opened; they are not
+  // read.
+  std::uint64_t bytesAfterBlocks = 0;
 };
 
 // Where the reader's bytes come from.

@@ -157,21 +157,59 @@ nlohmann::json InfoJson(const GeodataInfo& info) {
   return json;
 }
 
-std::string InfoPrinter::Print(const GeodataInfo& info, std::string_view path) {
-  std::string out;
+CatalogueEntry InfoEntry(const GeodataInfo& info) {
+  return EntryOfRead(info.file, {info.error, info.summary}, *info.state,
+                     info.messages.empty() ? std::string() : info.messages.front());
+}
+
+std::string StatusText(const CatalogueEntry& entry) {
+  std::string text = "Status:        " + std::string(StatusName(entry.status));
+  for (std::size_t i = 0; i < entry.findings.size(); ++i)
+    text += (i == 0 ? ": " : "; ") + entry.findings[i];
+  text += "\n";
+  if (entry.drawnInstead)
+    text += "Not drawn:     " + *entry.drawnInstead + " is drawn in its place\n";
+  return text;
+}
+
+void AddStatusJson(nlohmann::json& json, const CatalogueEntry& entry) {
+  json["status"] = StatusName(entry.status);
+  json["trailing_bytes"] = entry.trailingBytes;
+  json["drawn_instead"] = entry.drawnInstead ? nlohmann::json(*entry.drawnInstead) : nullptr;
+}
+
+std::string InfoPrinter::Add(const GeodataInfo& info, std::string_view path) {
+  entries_.push_back(InfoEntry(info));
+  // A file that could not be opened has nothing to show.
+  if (!info.error.empty() && !info.summary.signatureOk) return {};
   switch (format_) {
     case InfoFormat::Text:
-      if (printedOne_) out = "\n";
-      out += InfoText(info);
-      break;
+      pending_.push_back({entries_.size() - 1, InfoText(info), {}});
+      return {};
     case InfoFormat::Json:
-      out = InfoJson(info).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-      break;
+      pending_.push_back({entries_.size() - 1, {}, InfoJson(info)});
+      return {};
     case InfoFormat::Blocks:
-      if (!printedOne_) out = manyFiles_ ? "file," + std::string(kCsvHeader) : kCsvHeader;
-      out += BlocksCsv(info, manyFiles_ ? CsvField(path) + "," : "");
       break;
   }
-  printedOne_ = true;
+  std::string out;
+  if (!printedHeader_) out = manyFiles_ ? "file," + std::string(kCsvHeader) : kCsvHeader;
+  printedHeader_ = true;
+  return out + BlocksCsv(info, manyFiles_ ? CsvField(path) + "," : "");
+}
+
+std::string InfoPrinter::Finish() {
+  PlaceEntries(entries_);
+  std::string out;
+  for (Pending& summary : pending_) {
+    const CatalogueEntry& entry = entries_[summary.entry];
+    if (format_ == InfoFormat::Json) {
+      AddStatusJson(summary.json, entry);
+      out += summary.json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    } else {
+      if (&summary != &pending_.front()) out += "\n";
+      out += summary.text + StatusText(entry);
+    }
+  }
   return out;
 }

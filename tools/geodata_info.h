@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geodata/reader.h"
+#include "world/catalogue.h"
 
 struct GeodataInfo {
   static constexpr std::size_t kKeptMessages = 1000;
@@ -46,21 +47,42 @@ std::string InfoMessagesText(const GeodataInfo& info);
 const std::string& InfoErrorLine(const GeodataInfo& info);
 nlohmann::json InfoJson(const GeodataInfo& info);
 
+// The file's catalogue entry, as the world view and geodata-map see it, before placing.
+CatalogueEntry InfoEntry(const GeodataInfo& info);
+// What placing among the other files given adds to a summary: "Status:        incomplete: holds
+// 1000 blocks of 65536", and "Not drawn:     DRAWN is drawn in its place".
+std::string StatusText(const CatalogueEntry& entry);
+// The same as JSON fields: status, trailing_bytes, drawn_instead (a path or null).
+void AddStatusJson(nlohmann::json& json, const CatalogueEntry& entry);
+
 enum class InfoFormat { Text, Json, Blocks };
 
-// What geodata-info prints for each of its files in turn. Text: the summaries one after another,
-// a blank line between them. Json: one compact line per file (JSON Lines), bytes of the names
-// that are not UTF-8 replaced by U+FFFD. Blocks: one CSV under one header,
+// What geodata-info prints for its files. Text: the summaries one after another, a blank line
+// between them. Json: one compact line per file (JSON Lines), bytes of the names that are not
+// UTF-8 replaced by U+FFFD. Both end with the file's status among the files given, so they are
+// printed once every file is read. Blocks: one CSV under one header,
 // index,x_index,y_index,X,Y,Height,WaterLevel,BlockType for every block a file stored, led by a
-// `file` column (the path as given) when there are several files.
+// `file` column (the path as given) when there are several files, printed as each is read.
 class InfoPrinter {
  public:
   InfoPrinter(InfoFormat format, std::size_t fileCount)
       : format_(format), manyFiles_(fileCount > 1) {}
-  std::string Print(const GeodataInfo& info, std::string_view path);
+  // What to print for the file now: its CSV rows, or nothing while its summary waits.
+  std::string Add(const GeodataInfo& info, std::string_view path);
+  // Places every file added, then gives the summaries.
+  std::string Finish();
+  // Every file added, placed once Finish has run.
+  const std::vector<CatalogueEntry>& Entries() const { return entries_; }
 
  private:
+  struct Pending {
+    std::size_t entry;
+    std::string text;
+    nlohmann::json json;
+  };
   InfoFormat format_;
   bool manyFiles_;
-  bool printedOne_ = false;
+  bool printedHeader_ = false;
+  std::vector<CatalogueEntry> entries_;
+  std::vector<Pending> pending_;
 };

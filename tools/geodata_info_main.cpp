@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,18 +36,14 @@ int main(int argc, char** argv) {
                       : blocks ? InfoFormat::Blocks
                                : InfoFormat::Text,
                       files.size());
-  int status = 0;
   for (const std::string& file : files) {
     const GeodataInfo info = InspectGeodataFile(file);
-    const int fileStatus = InfoExitStatus(info);
-    status = std::max(status, fileStatus);
-    if (fileStatus == 2) std::fprintf(stderr, "%s\n", InfoErrorLine(info).c_str());
-    // A file that could not be opened has nothing more to show.
-    if (!info.error.empty() && !info.summary.signatureOk) continue;
-    if (const int error = WriteAll(STDOUT_FILENO, printer.Print(info, file))) {
+    if (InfoExitStatus(info) == 2) std::fprintf(stderr, "%s\n", InfoErrorLine(info).c_str());
+    if (const int error = WriteAll(STDOUT_FILENO, printer.Add(info, file))) {
       return CannotWrite(error);
     }
   }
+  if (const int error = WriteAll(STDOUT_FILENO, printer.Finish())) return CannotWrite(error);
   if (const int error = CloseStandardOutput()) return CannotWrite(error);
-  return status;
+  return CatalogueExitStatus(printer.Entries());
 }

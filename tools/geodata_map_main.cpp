@@ -28,18 +28,19 @@
 namespace {
 
 constexpr int kSomeBroken = 1;
-constexpr int kNothingReadable = 2;
 constexpr int kCannotWrite = 3;
 
 constexpr const char* kFooter =
     "A folder stands for its *.dat files. Each region sits at its header's region numbers; a file\n"
     "whose header cannot be trusted sits at the numbers of its name (xx_yy_conv.dat) and is drawn\n"
     "red hatched, or is only listed. World x runs to the right and world y down. A grey border\n"
-    "frames each region, a red one a region read with messages; places without a file stay\n"
-    "transparent. Of two files with the same numbers the later path in byte order is drawn.\n"
-    "--json prints one line per file: file, region, status (ok, messages, wrong_signature,\n"
-    "unreadable, duplicate), messages, first_message, rect [x, y, w, h] in pixels.\n"
-    "Exit status: 0 all clean, 1 some file had messages, was broken or a duplicate, 2 nothing was\n"
+    "frames each region, a red one a region that is not ok; places without a file stay\n"
+    "transparent. Of files with the same numbers, a readable one is drawn before a broken one,\n"
+    "then one named as its header says, then the later path in byte order.\n"
+    "--json prints one line per file: file, region, status (ok, misnamed, incomplete, messages,\n"
+    "wrong_signature, unreadable), messages, first_message, blocks, trailing_bytes,\n"
+    "drawn_instead, rect [x, y, w, h] in pixels.\n"
+    "Exit status: 0 every file ok and drawn, 1 some file not ok or not drawn, 2 nothing was\n"
     "readable or a usage error, 3 MAP could not be written.\n";
 
 // Reads only to draw: messages were counted by the first pass.
@@ -91,15 +92,11 @@ void ForEachOnEveryCore(std::size_t count, Progress& progress,
   }
 }
 
-bool Drawn(const CatalogueEntry& entry) {
-  return entry.region && entry.status != FileStatus::Duplicate;
-}
-
 // Draws the entry's square into band, the row of squares it sits in.
 void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
                 const CatalogueEntry& entry, GeodataState& state) {
   const PixelRect square{SquareRect(layout, *entry.region).x, 0, layout.side, layout.side};
-  if (entry.status == FileStatus::Ok || entry.status == FileStatus::Messages) {
+  if (Readable(entry.status)) {
     CountOnly events;
     const FileRead read = ReadGeodataFile(entry.path, state, events);
     DrawRegion(band, square, zoom, state, read.summary.storedBlocks);
@@ -178,15 +175,14 @@ int main(int argc, char** argv) {
     std::error_code error;
     const std::vector<std::string> listed = ListGeodataFiles(input, error);
     if (error) listErrors.push_back("cannot list " + input + ": " + error.message());
+    if (!error && listed.empty())
+      std::fprintf(stderr, "geodata-map: no geodata files in %s\n", input.c_str());
     paths.insert(paths.end(), listed.begin(), listed.end());
   }
   if (const std::string clash = OutputClash("MAP.png", out, {".png"}, paths); !clash.empty())
     return ReportUsageError(app, clash);
-  int status = 0;
-  for (const std::string& error : listErrors) {
+  for (const std::string& error : listErrors)
     std::fprintf(stderr, "geodata-map: %s\n", error.c_str());
-    status = kSomeBroken;
-  }
 
   std::vector<CatalogueEntry> entries(paths.size());
   {
@@ -202,13 +198,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> png;
   if (layout.rows > 0) png = DrawMap(entries, layout, zoom);
 
-  bool anyRead = false;
+  int status = CatalogueExitStatus(entries);
+  if (!listErrors.empty()) status = std::max(status, kSomeBroken);
   for (const CatalogueEntry& entry : entries) {
-    if (entry.status == FileStatus::Ok || entry.status == FileStatus::Messages ||
-        (entry.status == FileStatus::Duplicate && entry.headerRegion)) {
-      anyRead = true;
-    }
-    if (entry.status != FileStatus::Ok) status = kSomeBroken;
     if (!Drawn(entry)) {
       std::fprintf(stderr, "geodata-map: %s: %s, not drawn\n", entry.path.c_str(),
                    std::string(StatusName(entry.status)).c_str());
@@ -223,7 +215,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (!anyRead) status = kNothingReadable;
 
   if (layout.rows > 0) {
     if (const int error = png ? ReplaceFile(out.c_str(), *png) : ENOMEM; error != 0) {

@@ -14,6 +14,7 @@ constexpr int kSide = kBlocksPerSide;
 constexpr double kSeaLevel = -150;  // the water level of every flat block in the world
 constexpr double kSteepSlope = 27;  // height step to a neighbour from which dry ground is complex
 constexpr int kUnknownId = 0x0201;
+constexpr int kIncompleteBlocks = 1000;  // blocks an incomplete file holds
 
 // Value noise octaves: lattice spacing in blocks, amplitude in height units, and a shift of the
 // lattice. The noise is flattest along lattice lines; shifted, the lines of the octaves fall apart
@@ -196,11 +197,15 @@ std::vector<WorldFile> PlanSampleWorld(const RegionRange& range, bool defects) {
         if (region == RegionNumbers{range.x0 + 2, range.y0})
           file.defect = WorldDefect::WrongSignature;
         if (region == RegionNumbers{range.x0, range.y0 + 2}) file.defect = WorldDefect::UnknownId;
+        if (region == RegionNumbers{range.x1, range.y1}) file.defect = WorldDefect::Incomplete;
       }
       files.push_back(std::move(file));
     }
   }
-  if (defects) files.push_back({"dup_" + RegionFileName(first), first});
+  if (defects) {
+    files.push_back({"dup_" + RegionFileName(first), first});
+    files.push_back({RegionFileName({range.x0 + 1, range.y0 + 1}), {range.x0 + 1, range.y0}});
+  }
   return files;
 }
 
@@ -208,7 +213,8 @@ std::vector<std::byte> MakeWorldRegion(RegionNumbers region, std::uint32_t seed,
                                        WorldDefect defect) {
   const RegionTerrain terrain(seed, region);
   RegionWriter out(region.x, region.y);
-  for (int k = 0; k < kBlockCount; ++k) {
+  const int blocks = defect == WorldDefect::Incomplete ? kIncompleteBlocks : kBlockCount;
+  for (int k = 0; k < blocks; ++k) {
     if (defect == WorldDefect::UnknownId && k == kBlockCount / 2) out.Word(kUnknownId);
     const int x = k / kSide, y = k % kSide;
     const double height = terrain.Height(x, y);

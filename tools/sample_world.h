@@ -20,6 +20,7 @@ enum class WorldDefect : std::uint8_t {
   None,
   WrongSignature,  // the signature is 0x00100081
   UnknownId,       // the type word 0x0201 stands before the middle block of the stream
+  Incomplete,      // the file ends after its first 1000 blocks
 };
 
 struct WorldFile {
@@ -33,8 +34,10 @@ struct WorldFile {
 inline constexpr int kDefectsMinSide = 3;
 
 // The files of the world over range, each named xx_yy_conv.dat. With defects, (x0+1, y0+1) and
-// (x1-1, y1-1) have no file; the file of (x0+2, y0) has a wrong signature and the file of
-// (x0, y0+2) an unknown block id; dup_x0_y0_conv.dat is a copy of (x0, y0).
+// (x1-1, y1-1) have no file of their own; the file of (x0+2, y0) has a wrong signature, the file
+// of (x0, y0+2) an unknown block id and the file of (x1, y1) ends after 1000 blocks;
+// dup_x0_y0_conv.dat is a copy of (x0, y0), and a copy of (x0+1, y0) is misnamed after the
+// missing square (x0+1, y0+1).
 std::vector<WorldFile> PlanSampleWorld(const RegionRange& range, bool defects);
 
 // A whole region of the world of seed, 65536 blocks: hills and valleys, lakes standing at one

@@ -155,11 +155,6 @@ void DrawBorder(Rgba8Picture& map, PixelRect square, bool red) {
   }
 }
 
-std::string RegionLabel(RegionNumbers region) {
-  const std::string name = RegionFileName(region);
-  return name.substr(0, name.size() - std::string_view("_conv.dat").size());
-}
-
 void DrawLabel(Rgba8Picture& map, int x, int y, std::string_view text) {
   const int boxWidth = int(text.size()) * (kGlyphWidth + 1) + 1;
   for (int by = 0; by < kGlyphHeight + 2; ++by) {
@@ -186,9 +181,13 @@ std::string MapJsonLine(const CatalogueEntry& entry, const std::optional<PixelRe
       {"status", StatusName(entry.status)},
       {"messages", entry.messages},
       {"first_message", entry.firstMessage},
+      {"blocks", entry.storedBlocks},
+      {"trailing_bytes", entry.trailingBytes},
+      {"drawn_instead", nullptr},
       {"rect", nullptr},
   };
   if (entry.region) line["region"] = {entry.region->x, entry.region->y};
+  if (entry.drawnInstead) line["drawn_instead"] = *entry.drawnInstead;
   if (rect) line["rect"] = {rect->x, rect->y, rect->w, rect->h};
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -53,8 +53,6 @@ void DrawRegion(Rgba8Picture& map, PixelRect square, MapZoom zoom, const Geodata
 void DrawHatch(Rgba8Picture& map, PixelRect square);
 // A one-pixel frame along the inside of the square: grey, or red for a region read with messages.
 void DrawBorder(Rgba8Picture& map, PixelRect square, bool red);
-// "xx_yy": the numbers as the region's file name gives them.
-std::string RegionLabel(RegionNumbers region);
 // Draws "xx_yy" (digits and '_' only) in a small bitmap font on a dark box at (x, y).
 void DrawLabel(Rgba8Picture& map, int x, int y, std::string_view text);
 

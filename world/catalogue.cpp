@@ -46,6 +46,11 @@ RegionNumbers HeaderRegion(const GeodataState& state) {
           static_cast<int>(state.OriginY / kRegionSize) + 18};
 }
 
+// The numbers of the path's file name, when it is a region's name.
+std::optional<RegionNumbers> NamedRegion(const std::string& path) {
+  return ParseRegionFileName(std::filesystem::path(path).filename().string());
+}
+
 // ReadGeodataFile, reading through a StoppableSource.
 FileRead ReadStoppably(const std::string& path, GeodataState& state, ReaderEvents& events,
                        std::stop_token stop) {
@@ -66,6 +71,11 @@ std::string RegionFileName(RegionNumbers region) {
   return name;
 }
 
+std::string RegionLabel(RegionNumbers region) {
+  const std::string name = RegionFileName(region);
+  return name.substr(0, name.size() - std::string_view("_conv.dat").size());
+}
+
 std::optional<RegionNumbers> ParseRegionFileName(std::string_view fileName) {
   RegionNumbers region;
   const char* const end = fileName.data() + fileName.size();
@@ -84,16 +94,26 @@ std::string_view StatusName(FileStatus status) {
   switch (status) {
     case FileStatus::Ok:
       return "ok";
+    case FileStatus::Misnamed:
+      return "misnamed";
+    case FileStatus::Incomplete:
+      return "incomplete";
     case FileStatus::Messages:
       return "messages";
     case FileStatus::WrongSignature:
       return "wrong_signature";
     case FileStatus::Unreadable:
       return "unreadable";
-    case FileStatus::Duplicate:
-      return "duplicate";
   }
   return {};
+}
+
+bool Readable(FileStatus status) {
+  return status != FileStatus::WrongSignature && status != FileStatus::Unreadable;
+}
+
+bool Drawn(const CatalogueEntry& entry) {
+  return entry.region && !entry.drawnInstead;
 }
 
 std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_code& error) {
@@ -114,18 +134,49 @@ CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state,
                                 std::stop_token stop) {
   FirstMessage events;
   const FileRead read = ReadStoppably(path, state, events, std::move(stop));
+  return EntryOfRead(path, read, state, events.text);
+}
+
+CatalogueEntry EntryOfRead(const std::string& path, const FileRead& read, const GeodataState& state,
+                           const std::string& firstMessage) {
+  const ReadSummary& summary = read.summary;
   CatalogueEntry entry;
-  entry.storedBlocks = read.summary.storedBlocks;
+  entry.storedBlocks = summary.storedBlocks;
+  entry.trailingBytes = summary.bytesAfterBlocks;
   entry.path = path;
-  if (read.summary.signatureOk) entry.headerRegion = HeaderRegion(state);
-  entry.messages = read.summary.messages + (read.error.empty() ? 0 : 1);
-  entry.firstMessage = read.summary.messages > 0 ? events.text : read.error;
+  entry.messages = summary.messages + (read.error.empty() ? 0 : 1);
+  entry.firstMessage = summary.messages > 0 ? firstMessage : read.error;
+  // The catalogue's own findings follow the reader's messages.
+  std::vector<std::string>& findings = entry.findings;
+  const int wholeBlocks = summary.storedBlocks - (summary.lastBlockCut ? 1 : 0);
+  if (summary.signatureOk && read.error.empty() && wholeBlocks < kBlockCount)
+    findings.push_back("holds " + std::to_string(wholeBlocks) + " blocks of 65536");
+  if (summary.bytesAfterBlocks > 0)
+    findings.push_back(std::to_string(summary.bytesAfterBlocks) + " bytes after block 65536");
+  const bool cut = !findings.empty();
+  if (summary.signatureOk) {
+    entry.headerRegion = HeaderRegion(state);
+    const std::optional<RegionNumbers> named = NamedRegion(path);
+    if (named && *named != *entry.headerRegion) {
+      findings.push_back("named " + RegionLabel(*named) + ", header says " +
+                         RegionLabel(*entry.headerRegion));
+    }
+  }
+  if (entry.messages == 0 && !findings.empty()) entry.firstMessage = findings.front();
+  entry.messages += findings.size();
+
   if (!read.error.empty()) {
     entry.status = FileStatus::Unreadable;
-  } else if (!read.summary.signatureOk) {
+  } else if (!summary.signatureOk) {
     entry.status = FileStatus::WrongSignature;
+  } else if (summary.messages > 0) {
+    entry.status = FileStatus::Messages;
+  } else if (cut) {
+    entry.status = FileStatus::Incomplete;
+  } else if (!findings.empty()) {
+    entry.status = FileStatus::Misnamed;
   } else {
-    entry.status = read.summary.messages > 0 ? FileStatus::Messages : FileStatus::Ok;
+    entry.status = FileStatus::Ok;
   }
   return entry;
 }
@@ -136,9 +187,7 @@ std::vector<Duplicates> PlaceEntries(std::span<CatalogueEntry> entries) {
   std::vector<std::vector<std::size_t>> claims;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     CatalogueEntry& entry = entries[i];
-    entry.region = entry.headerRegion
-                       ? entry.headerRegion
-                       : ParseRegionFileName(std::filesystem::path(entry.path).filename().string());
+    entry.region = entry.headerRegion ? entry.headerRegion : NamedRegion(entry.path);
     if (!entry.region) continue;
     const auto [slot, added] =
         squareSlot.try_emplace(entry.region->x * kBlocksPerSide + entry.region->y, claims.size());
@@ -148,19 +197,41 @@ std::vector<Duplicates> PlaceEntries(std::span<CatalogueEntry> entries) {
 
   std::vector<Duplicates> duplicates;
   for (std::vector<std::size_t>& claim : claims) {
+    for (const std::size_t i : claim)
+      entries[i].drawnInstead.reset();
     if (claim.size() < 2) continue;
     // Equal paths (a file listed twice) keep their order: the later one is drawn.
     std::stable_sort(claim.begin(), claim.end(), [&](std::size_t a, std::size_t b) {
       return entries[a].path < entries[b].path;
     });
+    const auto rank = [&](std::size_t i) {
+      const CatalogueEntry& entry = entries[i];
+      return std::pair{Readable(entry.status), entry.headerRegion == NamedRegion(entry.path)};
+    };
+    // The last of the best: max_element keeps the first of equals, so it runs backwards.
+    const std::size_t drawn =
+        *std::max_element(claim.rbegin(), claim.rend(),
+                          [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
     Duplicates& square = duplicates.emplace_back();
     square.region = *entries[claim.front()].region;
+    square.drawn = entries[drawn].path;
     for (const std::size_t i : claim) {
       square.paths.push_back(entries[i].path);
-      if (i != claim.back()) entries[i].status = FileStatus::Duplicate;
+      if (i != drawn) entries[i].drawnInstead = entries[drawn].path;
     }
   }
   return duplicates;
+}
+
+int CatalogueExitStatus(std::span<const CatalogueEntry> entries) {
+  if (std::none_of(entries.begin(), entries.end(),
+                   [](const CatalogueEntry& entry) { return Readable(entry.status); })) {
+    return 2;
+  }
+  const bool clean = std::all_of(entries.begin(), entries.end(), [](const CatalogueEntry& entry) {
+    return entry.status == FileStatus::Ok && Drawn(entry);
+  });
+  return clean ? 0 : 1;
 }
 
 std::string DuplicatesWarning(const Duplicates& duplicates) {
@@ -171,5 +242,5 @@ std::string DuplicatesWarning(const Duplicates& duplicates) {
     if (i > 0) text += i + 1 == count ? " and " : ", ";
     text += "\"" + duplicates.paths[i] + "\"";
   }
-  return text + "; \"" + duplicates.paths.back() + "\" is drawn";
+  return text + "; \"" + duplicates.drawn + "\" is drawn";
 }

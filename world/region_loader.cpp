@@ -46,7 +46,7 @@ void RegionLoader::Work(std::stop_token stop) {
     if (file >= files_.size()) return;
     ArrivedRegion region{file, CheckGeodataFile(files_[file], *state, stop), nullptr};
     if (stop.stop_requested()) return;  // the read may have been cut short
-    if (region.entry.status == FileStatus::Ok || region.entry.status == FileStatus::Messages) {
+    if (Readable(region.entry.status)) {
       region.coarse =
           std::make_shared<CoarseRegion>(BuildCoarseRegion(*state, region.entry.storedBlocks));
     }

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "geodata/geodata_state.h"
 #include "tests/geodata/geodata_bytes.h"
 #include "tools/sample_region.h"
 
@@ -551,9 +552,11 @@ TEST_F(ScreenshotCli, WithoutADisplayItSaysSoAndWritesNothing) {
 // was broken or a duplicate, 2 when none was readable; the picture is written each time, and
 // stderr names each file that is not ok.
 TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
-  const std::vector<std::byte> clean = GeodataBytes(20, 18).Flat(100, 0).Flat(120, 0).Take();
-  const std::vector<std::byte> other = GeodataBytes(21, 18).Flat(100, 0).Take();
-  const std::vector<std::byte> unknownId = GeodataBytes(21, 18).Flat(5, 0).Word(0x0201).Take();
+  const std::vector<std::byte> clean = GeodataBytes(20, 18).Flats(kBlockCount, 100).Take();
+  const std::vector<std::byte> other = GeodataBytes(21, 18).Flats(kBlockCount, 120).Take();
+  const std::vector<std::byte> unknownId =
+      GeodataBytes(21, 18).Flat(5, 0).Word(0x0201).Flats(kBlockCount - 1).Take();
+  const std::vector<std::byte> cut = GeodataBytes(21, 18).Flat(5, 0).Take();
   std::vector<std::byte> badSignature = other;
   badSignature[2] = std::byte{0x81};
   struct File {
@@ -576,10 +579,18 @@ TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
        {{"20_18_conv.dat", clean}, {"21_18_conv.dat", badSignature}},
        1,
        "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n"},
-      {"duplicate",
+      {"incomplete",
+       {{"20_18_conv.dat", clean}, {"21_18_conv.dat", cut}},
+       1,
+       "/21_18_conv.dat: incomplete: holds 1 blocks of 65536\n"},
+      {"misnamed",
+       {{"20_18_conv.dat", clean}, {"22_18_conv.dat", other}},
+       1,
+       "/22_18_conv.dat: misnamed: named 22_18, header says 21_18\n"},
+      {"not drawn",
        {{"20_18_conv.dat", clean}, {"copy.dat", clean}},
        1,
-       "/20_18_conv.dat: duplicate\n"},
+       "/copy.dat: not drawn: 20_18_conv.dat\n"},
       {"nothing readable",
        {{"21_18_conv.dat", badSignature}},
        2,
@@ -601,6 +612,12 @@ TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
     }
     EXPECT_EQ(QImage(out).size(), QSize(500, 500));
   }
+
+  QTemporaryDir empty;
+  const ViewerRun none = RunViewer({"--world", empty.path(), "--screenshot", Path("none.png")});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(none.stderrText.contains("no geodata files in " + empty.path()))
+      << none.stderrText.toStdString();
 
   const ViewerRun missing =
       RunViewer({"--world", Path("no such folder"), "--screenshot", Path("missing.png")});

@@ -182,15 +182,25 @@ TEST_F(WorldWindowTest, TheSampleWorldShowsHolesBrokenFilesAndTerrain) {
   window_->OpenFolder(VARDOK_SAMPLE_WORLD);
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
   EXPECT_EQ(window_->LoadStatus(), 1);
-  const auto status = [this](const char* name) {
-    return window_->panel->item(window_->PanelRow(VARDOK_SAMPLE_WORLD "/" + std::string(name)), 1)
-        ->text();
+  const struct {
+    const char* name;
+    QString status, message;
+  } rows[] = {
+      {"18_16_conv.dat", "ok", ""},
+      {"dup_18_16_conv.dat", "ok", "not drawn: 18_16_conv.dat"},
+      {"18_18_conv.dat", "messages", "Unknown id ... 0201 adr:0013EA62"},
+      {"20_16_conv.dat", "wrong_signature", "Uncorrect file signature ..."},
+      {"23_20_conv.dat", "incomplete", "holds 1000 blocks of 65536"},
+      {"19_17_conv.dat", "misnamed", "not drawn: 19_16_conv.dat"},
+      {"21_18_conv.dat", "ok", ""},
   };
-  EXPECT_EQ(status("18_16_conv.dat"), "duplicate");
-  EXPECT_EQ(status("dup_18_16_conv.dat"), "ok");
-  EXPECT_EQ(status("18_18_conv.dat"), "messages");
-  EXPECT_EQ(status("20_16_conv.dat"), "wrong_signature");
-  EXPECT_EQ(status("21_18_conv.dat"), "ok");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int at = window_->PanelRow(VARDOK_SAMPLE_WORLD "/" + std::string(row.name));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(window_->panel->item(at, 1)->text(), row.status);
+    EXPECT_EQ(window_->panel->item(at, 2)->text(), row.message);
+  }
 
   window_->GoHome();
   const RegionNumbers corners[] = {{18, 16}, {23, 20}};
@@ -213,12 +223,15 @@ TEST_F(WorldWindowTest, TheSampleWorldShowsHolesBrokenFilesAndTerrain) {
   }
 }
 
-TEST_F(WorldWindowTest, ADuplicateIsListedAndTheLaterPathIsDrawn) {
+// Of two files claiming one square, the one named as its header says is drawn; the other's
+// row names it.
+TEST_F(WorldWindowTest, ACopyIsListedAndTheFileNamedAsItsHeaderIsDrawn) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
   Write(folder, "copy.dat", FlatRegion(20, 18).Take());
   OpenAndWait(folder);
-  EXPECT_EQ(Column(1), QStringList({"duplicate", "ok"}));
+  EXPECT_EQ(Column(1), QStringList({"ok", "ok"}));
+  EXPECT_EQ(Column(2), QStringList({"", "not drawn: 20_18_conv.dat"}));
   EXPECT_EQ(window_->view->Squares(), 1);
   EXPECT_EQ(window_->LoadStatus(), 1);
 }

@@ -108,8 +108,9 @@ TEST_F(BoundedReadTest, HugeAndEndlessFilesStayWithinAFewMegabytes) {
 
   const ToolRun sparse =
       RunInfoLimited(Write("sparse.dat", header, {}, 0, 2ull << 30), kLimit, dir);
-  EXPECT_EQ(sparse.status, 0);
+  EXPECT_EQ(sparse.status, 1);  // incomplete: bytes follow the last block
   EXPECT_EQ(sparse.json["blocks"]["flat"], kBlockCount);  // the hole reads as flat blocks
+  EXPECT_EQ(sparse.json["trailing_bytes"], (2ull << 30) - header.size() - 6 * kBlockCount);
 
   // One multilayer block whose cells of one layer run to the end of the file.
   auto multilayer = header;
@@ -117,7 +118,7 @@ TEST_F(BoundedReadTest, HugeAndEndlessFilesStayWithinAFewMegabytes) {
     multilayer.push_back(b);
   const ToolRun cells =
       RunInfoLimited(Write("cells.dat", multilayer, Words({0x0001}), kWords), kLimit, dir);
-  EXPECT_EQ(cells.status, 0);
+  EXPECT_EQ(cells.status, 1);  // incomplete: it holds 1 block
   EXPECT_EQ(cells.json["blocks"]["multilayer"], 1);
 
   const ToolRun unknown =

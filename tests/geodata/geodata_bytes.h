@@ -38,6 +38,13 @@ class GeodataBytes {
     return *this;
   }
 
+  // `count` flat blocks of one height and water level; a whole region takes 65536.
+  GeodataBytes& Flats(int count, int height = 10, int waterLevel = 0) {
+    for (int i = 0; i < count; ++i)
+      Flat(height, waterLevel);
+    return *this;
+  }
+
   std::vector<std::byte> Take() const { return bytes_; }
   std::size_t size() const { return bytes_.size(); }
 

@@ -74,7 +74,7 @@ TEST(GeodataInfo, BlocksCsvListsOnlyThisFilesBlocksInStreamOrder) {
     file.Flat(k - 3, -1);
   file.Multilayer({1}, 0x01FF).Complex().Word(0);  // a cut-short block stores nothing
   const std::string csv =
-      InfoPrinter(InfoFormat::Blocks, 1).Print(InspectGeodata(file.Take(), "c.dat"), "c.dat");
+      InfoPrinter(InfoFormat::Blocks, 1).Add(InspectGeodata(file.Take(), "c.dat"), "c.dat");
   const std::string header = "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n";
   ASSERT_EQ(csv.rfind(header, 0), 0u);
   EXPECT_NE(csv.find("\n0,0,0,32768,-32768,-3,-1,0x0000\n"), std::string::npos);
@@ -91,34 +91,42 @@ TEST(GeodataInfo, OpenFailure) {
   EXPECT_EQ(InfoExitStatus(info), 2);
 }
 
+// Two files claiming one square: the summaries wait for the placing, the CSV does not.
 TEST(GeodataInfo, PrinterOfSeveralFiles) {
   const GeodataInfo flat = InspectGeodata(GeodataBytes().Flat(1, 0).Take(), "a.dat");
-  const GeodataInfo noisy =
-      InspectGeodata(GeodataBytes(21, 18).Flat(-2, 3).Word(0xFFFF).Take(), "b.dat");
+  const GeodataInfo noisy = InspectGeodata(GeodataBytes().Flat(-2, 3).Word(0xFFFF).Take(), "b.dat");
   const auto printBoth = [&](InfoFormat format) {
     InfoPrinter printer(format, 2);
-    std::string out = printer.Print(flat, "a.dat");
-    return out + printer.Print(noisy, "d/x,\"y\".dat");
+    std::string out = printer.Add(flat, "a.dat");
+    out += printer.Add(noisy, "d/x,\"y\".dat");
+    return out + printer.Finish();
   };
 
-  EXPECT_EQ(printBoth(InfoFormat::Text), InfoText(flat) + "\n" + InfoText(noisy));
-  EXPECT_EQ(printBoth(InfoFormat::Json),
-            InfoJson(flat).dump() + "\n" + InfoJson(noisy).dump() + "\n");
+  EXPECT_EQ(printBoth(InfoFormat::Text),
+            InfoText(flat) + "Status:        incomplete: holds 1 blocks of 65536\n" +
+                "Not drawn:     b.dat is drawn in its place\n\n" + InfoText(noisy) +
+                "Status:        messages: holds 1 blocks of 65536\n");
+  json flatJson = InfoJson(flat), noisyJson = InfoJson(noisy);
+  flatJson.update({{"status", "incomplete"}, {"trailing_bytes", 0}, {"drawn_instead", "b.dat"}});
+  noisyJson.update({{"status", "messages"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}});
+  EXPECT_EQ(printBoth(InfoFormat::Json), flatJson.dump() + "\n" + noisyJson.dump() + "\n");
   EXPECT_EQ(printBoth(InfoFormat::Blocks),
             "file,index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n"
             "a.dat,0,0,0,0,0,1,0,0x0000\n"
-            "\"d/x,\"\"y\"\".dat\",0,0,0,32768,0,-2,3,0x0000\n");
+            "\"d/x,\"\"y\"\".dat\",0,0,0,0,0,-2,3,0x0000\n");
 }
 
 constexpr const char* kInfo = GEODATA_INFO_PATH;
 constexpr const char* kMakeSample = MAKE_SAMPLE_GEODATA_PATH;
 
 TEST_F(ToolsCli, InfoExitStatusAndOutputs) {
-  const auto good = Write("20_18_conv.dat", GeodataBytes().Flat(1, 0).Take());
+  const auto whole = Write("20_18_conv.dat", GeodataBytes().Flats(kBlockCount).Take());
+  const auto good = Write("short.dat", GeodataBytes().Flat(1, 0).Take());
   const auto noisy = Write("noisy.dat", GeodataBytes().Word(0xFFFF).Take());
   const auto bad = Write("bad.dat", std::vector<std::byte>(3));
 
-  EXPECT_EQ(RunTool(kInfo, {good}).status, 0);
+  EXPECT_EQ(RunTool(kInfo, {whole}).status, 0);
+  EXPECT_EQ(RunTool(kInfo, {good}).status, 1);  // it holds 1 block of 65536
   EXPECT_EQ(RunTool(kInfo, {"--json", noisy}).status, 1);
   const ToolRun badRun = RunTool(kInfo, {"--json", bad});
   EXPECT_EQ(badRun.status, 2);
@@ -128,7 +136,7 @@ TEST_F(ToolsCli, InfoExitStatusAndOutputs) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   const ToolRun csv = RunTool(kInfo, {"--blocks", good});
-  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.out,
             "index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n0,0,0,0,0,1,0,0x0000\n");
 }
@@ -138,19 +146,34 @@ TEST_F(ToolsCli, InfoOfSeveralFiles) {
   const auto noisy = Write("noisy.dat", GeodataBytes().Word(0xFFFF).Take());
   const auto bad = Write("bad.dat", std::vector<std::byte>(3));
   const auto missing = Path("missing.dat");
-  const auto jsonLine = [](const std::string& path) {
-    return InfoJson(InspectGeodataFile(path)).dump() + "\n";
+  // Each file's summary, then its status among the files given: both claim region 20 18.
+  const auto jsonLine = [](const std::string& path, const json& status) {
+    json line = InfoJson(InspectGeodataFile(path));
+    line.update(status);
+    return line.dump() + "\n";
   };
 
   const ToolRun text = RunTool(kInfo, {good, noisy});
   EXPECT_EQ(text.status, 1);
-  EXPECT_EQ(text.out,
-            InfoText(InspectGeodataFile(good)) + "\n" + InfoText(InspectGeodataFile(noisy)));
+  EXPECT_EQ(text.out, InfoText(InspectGeodataFile(good)) +
+                          "Status:        incomplete: holds 1 blocks of 65536\n"
+                          "Not drawn:     " +
+                          noisy + " is drawn in its place\n\n" +
+                          InfoText(InspectGeodataFile(noisy)) +
+                          "Status:        messages: holds 0 blocks of 65536\n");
   // JSON Lines, for one file too; a file that cannot be opened prints no line.
-  EXPECT_EQ(RunTool(kInfo, {"--json", good}).out, jsonLine(good));
+  const json alone = {{"status", "incomplete"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}};
+  EXPECT_EQ(RunTool(kInfo, {"--json", good}).out, jsonLine(good, alone));
   const ToolRun lines = RunTool(kInfo, {"--json", noisy, missing, bad, good});
-  EXPECT_EQ(lines.status, 2);
-  EXPECT_EQ(lines.out, jsonLine(noisy) + jsonLine(bad) + jsonLine(good));
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(
+      lines.out,
+      jsonLine(noisy, {{"status", "messages"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}}) +
+          jsonLine(
+              bad,
+              {{"status", "wrong_signature"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}}) +
+          jsonLine(good,
+                   {{"status", "incomplete"}, {"trailing_bytes", 0}, {"drawn_instead", noisy}}));
   EXPECT_EQ(lines.err, "Cannot open file \"" + missing +
                            "\". No such file or directory.\nUncorrect file signature ...\n");
   const ToolRun csv = RunTool(kInfo, {"--blocks", good, noisy});
@@ -160,7 +183,7 @@ TEST_F(ToolsCli, InfoOfSeveralFiles) {
 }
 
 TEST_F(ToolsCli, JsonOfANameThatIsNotUtf8) {
-  const auto path = Write("\xFF\xFE.dat", GeodataBytes().Flat(1, 0).Take());
+  const auto path = Write("\xFF\xFE.dat", GeodataBytes().Flats(kBlockCount).Take());
   const ToolRun run = RunTool(kInfo, {"--json", path});
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);

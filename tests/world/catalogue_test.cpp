@@ -80,29 +80,36 @@ class OddFolder : public ::testing::Test {
 };
 
 TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
-  const auto flat = [](int x, int y) { return GeodataBytes(x, y).Flat(10, 0).Take(); };
-  Write("20_18_conv.dat", flat(20, 18));
-  Write("10_10_conv.dat", flat(21, 18));  // placed by its header, not its name
+  const auto whole = [](int x, int y) { return GeodataBytes(x, y).Flats(kBlockCount).Take(); };
+  Write("20_18_conv.dat", whole(20, 18));
+  Write("10_10_conv.dat", whole(21, 18));  // placed by its header, not its name
   Write("noisy.dat", GeodataBytes(22, 18).Flat(1, 0).Word(0xFFFF).Word(0x0300).Word(0x0301).Take());
   Write("23_18_conv.dat", std::vector<std::byte>(40));  // wrong signature, placed by its name
   Write("broken.dat", std::vector<std::byte>(40));      // wrong signature, only listed
   Write("empty.dat", {});
   ASSERT_EQ(::mkfifo(Path("24_18_conv.dat").c_str(), 0600), 0);
-  // Two files claiming one square, the copy's path after the original's and before it.
-  Write("30_30_conv.dat", flat(30, 30));
-  Write("dup_30_30_conv.dat", flat(30, 30));
-  Write("31_31_conv.dat", flat(31, 31));
-  Write("0copy.dat", flat(31, 31));
-  // Paths compare as unsigned bytes: 0xE9 comes after 'z'.
-  Write("z.dat", flat(32, 32));
-  Write("\xE9.dat", flat(32, 32));
-  Write("y.dat", flat(32, 32));
-  // A broken file whose name claims a square that a good file's header claims.
+  // Cut short: before the last block, inside it, and with bytes after it.
+  Write("25_18_conv.dat", GeodataBytes(25, 18).Flat(1, 0).Flat(2, 0).Take());
+  // A complex block's 128 bytes cut to 2.
+  Write("26_18_conv.dat", GeodataBytes(26, 18).Flats(kBlockCount - 1).Word(0x0040).Word(7).Take());
+  Write("27_18_conv.dat", GeodataBytes(27, 18).Flats(kBlockCount).Word(0).Byte(1).Take());
+  // Two files claiming one square: the one named as its header says is drawn, before or after.
+  Write("30_30_conv.dat", whole(30, 30));
+  Write("dup_30_30_conv.dat", whole(30, 30));
+  Write("31_31_conv.dat", whole(31, 31));
+  Write("0copy.dat", whole(31, 31));
+  // A copy misnamed after another square: the file named as its header says is drawn.
+  Write("41_41_conv.dat", whole(20, 18));
+  // Otherwise the later path in bytes: they compare as unsigned bytes, 0xE9 comes after 'z'.
+  Write("z.dat", whole(32, 32));
+  Write("\xE9.dat", whole(32, 32));
+  Write("y.dat", whole(32, 32));
+  // A broken file whose name claims a square that a readable file's header claims.
   Write("40_40_conv.dat", std::vector<std::byte>(3));
-  Write("x.dat", flat(40, 40));
+  Write("0x.dat", whole(40, 40));
   // Not listed: other names, folders, and what lies in them.
-  Write("notes.txt", flat(50, 50));
-  Write("20_18_conv.dat.bak", flat(50, 50));
+  Write("notes.txt", whole(50, 50));
+  Write("20_18_conv.dat.bak", whole(50, 50));
   fs::create_directories(dir_ / "sub.dat");
   fs::create_directories(dir_ / "sub");
   std::ofstream(dir_ / "sub" / "51_51_conv.dat") << "x";
@@ -117,25 +124,36 @@ TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
     std::optional<RegionNumbers> region;
     std::uint64_t messages;
     std::string firstMessage;
+    const char* drawnInstead;
   } expected[] = {
-      {"0copy.dat", FileStatus::Duplicate, RegionNumbers{31, 31}, 0, ""},
-      {"10_10_conv.dat", FileStatus::Ok, RegionNumbers{21, 18}, 0, ""},
-      {"20_18_conv.dat", FileStatus::Ok, RegionNumbers{20, 18}, 0, ""},
-      {"23_18_conv.dat", FileStatus::WrongSignature, RegionNumbers{23, 18}, 1, signature},
+      {"0copy.dat", FileStatus::Ok, RegionNumbers{31, 31}, 0, "", "31_31_conv.dat"},
+      {"0x.dat", FileStatus::Ok, RegionNumbers{40, 40}, 0, "", nullptr},
+      {"10_10_conv.dat", FileStatus::Misnamed, RegionNumbers{21, 18}, 1,
+       "named 10_10, header says 21_18", nullptr},
+      {"20_18_conv.dat", FileStatus::Ok, RegionNumbers{20, 18}, 0, "", nullptr},
+      {"23_18_conv.dat", FileStatus::WrongSignature, RegionNumbers{23, 18}, 1, signature, nullptr},
       {"24_18_conv.dat", FileStatus::Unreadable, RegionNumbers{24, 18}, 1,
-       "Cannot open file \"" + Path("24_18_conv.dat") + "\". Not a regular file."},
-      {"30_30_conv.dat", FileStatus::Duplicate, RegionNumbers{30, 30}, 0, ""},
-      {"31_31_conv.dat", FileStatus::Ok, RegionNumbers{31, 31}, 0, ""},
-      {"40_40_conv.dat", FileStatus::Duplicate, RegionNumbers{40, 40}, 1, signature},
-      {"broken.dat", FileStatus::WrongSignature, std::nullopt, 1, signature},
-      {"dup_30_30_conv.dat", FileStatus::Ok, RegionNumbers{30, 30}, 0, ""},
-      {"empty.dat", FileStatus::WrongSignature, std::nullopt, 1, signature},
-      {"noisy.dat", FileStatus::Messages, RegionNumbers{22, 18}, 3,
-       "Unknown id ... FFFF adr:0000001A"},
-      {"x.dat", FileStatus::Ok, RegionNumbers{40, 40}, 0, ""},
-      {"y.dat", FileStatus::Duplicate, RegionNumbers{32, 32}, 0, ""},
-      {"z.dat", FileStatus::Duplicate, RegionNumbers{32, 32}, 0, ""},
-      {"\xE9.dat", FileStatus::Ok, RegionNumbers{32, 32}, 0, ""},
+       "Cannot open file \"" + Path("24_18_conv.dat") + "\". Not a regular file.", nullptr},
+      {"25_18_conv.dat", FileStatus::Incomplete, RegionNumbers{25, 18}, 1,
+       "holds 2 blocks of 65536", nullptr},
+      {"26_18_conv.dat", FileStatus::Incomplete, RegionNumbers{26, 18}, 1,
+       "holds 65535 blocks of 65536", nullptr},
+      {"27_18_conv.dat", FileStatus::Incomplete, RegionNumbers{27, 18}, 1,
+       "3 bytes after block 65536", nullptr},
+      {"30_30_conv.dat", FileStatus::Ok, RegionNumbers{30, 30}, 0, "", nullptr},
+      {"31_31_conv.dat", FileStatus::Ok, RegionNumbers{31, 31}, 0, "", nullptr},
+      {"40_40_conv.dat", FileStatus::WrongSignature, RegionNumbers{40, 40}, 1, signature, "0x.dat"},
+      {"41_41_conv.dat", FileStatus::Misnamed, RegionNumbers{20, 18}, 1,
+       "named 41_41, header says 20_18", "20_18_conv.dat"},
+      {"broken.dat", FileStatus::WrongSignature, std::nullopt, 1, signature, nullptr},
+      {"dup_30_30_conv.dat", FileStatus::Ok, RegionNumbers{30, 30}, 0, "", "30_30_conv.dat"},
+      {"empty.dat", FileStatus::WrongSignature, std::nullopt, 1, signature, nullptr},
+      // Messages come before the finding that the file is cut short, which they outrank.
+      {"noisy.dat", FileStatus::Messages, RegionNumbers{22, 18}, 4,
+       "Unknown id ... FFFF adr:0000001A", nullptr},
+      {"y.dat", FileStatus::Ok, RegionNumbers{32, 32}, 0, "", "\xE9.dat"},
+      {"z.dat", FileStatus::Ok, RegionNumbers{32, 32}, 0, "", "\xE9.dat"},
+      {"\xE9.dat", FileStatus::Ok, RegionNumbers{32, 32}, 0, "", nullptr},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -146,24 +164,30 @@ TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
     EXPECT_EQ(entries[i].region, want.region);
     EXPECT_EQ(entries[i].messages, want.messages);
     EXPECT_EQ(entries[i].firstMessage, want.firstMessage);
+    EXPECT_EQ(entries[i].drawnInstead,
+              want.drawnInstead ? std::optional(Path(want.drawnInstead)) : std::nullopt);
   }
+  EXPECT_EQ(entries[std::size(expected) - 4].findings,
+            std::vector<std::string>{"holds 1 blocks of 65536"});  // noisy.dat
+  EXPECT_EQ(entries[8].trailingBytes, 3u);
 
   std::vector<std::string> warnings;
   for (const Duplicates& square : duplicates)
     warnings.push_back(DuplicatesWarning(square));
   const auto quoted = [&](const char* name) { return "\"" + Path(name) + "\""; };
-  EXPECT_EQ(
-      warnings,
-      (std::vector<std::string>{
-          "region 31 31 is claimed by " + quoted("0copy.dat") + " and " + quoted("31_31_conv.dat") +
-              "; " + quoted("31_31_conv.dat") + " is drawn",
-          "region 30 30 is claimed by " + quoted("30_30_conv.dat") + " and " +
-              quoted("dup_30_30_conv.dat") + "; " + quoted("dup_30_30_conv.dat") + " is drawn",
-          "region 40 40 is claimed by " + quoted("40_40_conv.dat") + " and " + quoted("x.dat") +
-              "; " + quoted("x.dat") + " is drawn",
-          "region 32 32 is claimed by " + quoted("y.dat") + ", " + quoted("z.dat") + " and " +
-              quoted("\xE9.dat") + "; " + quoted("\xE9.dat") + " is drawn",
-      }));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "region 31 31 is claimed by " + quoted("0copy.dat") + " and " +
+                    quoted("31_31_conv.dat") + "; " + quoted("31_31_conv.dat") + " is drawn",
+                "region 40 40 is claimed by " + quoted("0x.dat") + " and " +
+                    quoted("40_40_conv.dat") + "; " + quoted("0x.dat") + " is drawn",
+                "region 20 18 is claimed by " + quoted("20_18_conv.dat") + " and " +
+                    quoted("41_41_conv.dat") + "; " + quoted("20_18_conv.dat") + " is drawn",
+                "region 30 30 is claimed by " + quoted("30_30_conv.dat") + " and " +
+                    quoted("dup_30_30_conv.dat") + "; " + quoted("30_30_conv.dat") + " is drawn",
+                "region 32 32 is claimed by " + quoted("y.dat") + ", " + quoted("z.dat") + " and " +
+                    quoted("\xE9.dat") + "; " + quoted("\xE9.dat") + " is drawn",
+            }));
 }
 
 TEST_F(OddFolder, AListOfFilesIsPlacedByPathBytesWhateverItsOrder) {
@@ -177,12 +201,40 @@ TEST_F(OddFolder, AListOfFilesIsPlacedByPathBytesWhateverItsOrder) {
 
   const std::vector<Duplicates> duplicates = PlaceEntries(entries);
 
-  EXPECT_EQ(entries[0].status, FileStatus::Ok);
-  EXPECT_EQ(entries[1].status, FileStatus::Duplicate);
-  EXPECT_EQ(entries[2].status, FileStatus::Duplicate);
+  EXPECT_EQ(entries[0].drawnInstead, std::nullopt);
+  EXPECT_EQ(entries[1].drawnInstead, Path("b.dat"));
+  EXPECT_EQ(entries[2].drawnInstead, Path("b.dat"));
   ASSERT_EQ(duplicates.size(), 1u);
   EXPECT_EQ(duplicates[0].paths,
             (std::vector<std::string>{Path("C.dat"), Path("a.dat"), Path("b.dat")}));
+  EXPECT_EQ(duplicates[0].drawn, Path("b.dat"));
+}
+
+// 0 every file ok and drawn, 1 some file not ok or not drawn, 2 none readable.
+TEST(CatalogueExitStatus, FollowsTheWorstFile) {
+  const auto entry = [](FileStatus status, bool drawn) {
+    CatalogueEntry e;
+    e.status = status;
+    e.region = RegionNumbers{1, 1};
+    if (!drawn) e.drawnInstead = "other.dat";
+    return e;
+  };
+  const struct {
+    std::vector<CatalogueEntry> entries;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{entry(FileStatus::Ok, true)}, 0},
+      {{entry(FileStatus::Ok, true), entry(FileStatus::Ok, false)}, 1},
+      {{entry(FileStatus::Ok, true), entry(FileStatus::Misnamed, true)}, 1},
+      {{entry(FileStatus::Incomplete, true)}, 1},
+      {{entry(FileStatus::Messages, true), entry(FileStatus::Unreadable, true)}, 1},
+      {{entry(FileStatus::WrongSignature, true), entry(FileStatus::Unreadable, false)}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries.size());
+    EXPECT_EQ(CatalogueExitStatus(c.entries), c.status);
+  }
 }
 
 TEST_F(OddFolder, AFolderThatCannotBeListed) {

@@ -35,7 +35,7 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
   const WorldFolder folder("loader-odd");
   const std::vector<std::byte> whole = MakeWorldRegion({20, 18}, 3);
   folder.Write("20_18_conv.dat", whole);
-  folder.Write("dup_20_18_conv.dat", whole);                     // a duplicate, drawn
+  folder.Write("dup_20_18_conv.dat", whole);                     // a copy, not drawn
   folder.Write("21_18_conv.dat", MakeWorldRegion({21, 18}, 3));  //
   folder.Write("notes.dat", MakeWorldRegion({22, 18}, 3));       // placed by its header
   folder.Write("20_19_conv.dat", {whole.begin(), whole.begin() + std::ssize(whole) / 3});  // cut
@@ -74,6 +74,7 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
     EXPECT_EQ(got.messages, want[i].messages);
     EXPECT_EQ(got.firstMessage, want[i].firstMessage);
     EXPECT_EQ(got.storedBlocks, want[i].storedBlocks);
+    EXPECT_EQ(got.drawnInstead, want[i].drawnInstead);
   }
   ASSERT_EQ(catalogue->duplicates.size(), 1u);
   EXPECT_EQ(catalogue->duplicates[0].paths, duplicates[0].paths);
@@ -81,7 +82,8 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
     const auto at = std::find(files.begin(), files.end(), folder.Path(name)) - files.begin();
     return StatusName(catalogue->entries[at].status);
   };
-  EXPECT_EQ(statusOf("20_18_conv.dat"), "duplicate");
+  EXPECT_EQ(statusOf("20_18_conv.dat"), "ok");
+  EXPECT_EQ(statusOf("20_19_conv.dat"), "incomplete");  // and misnamed: header 20_18
   EXPECT_EQ(statusOf("23_19_conv.dat"), "unreadable");
   EXPECT_EQ(statusOf("21_19_conv.dat"), "wrong_signature");
   EXPECT_EQ(statusOf("noisy.dat"), "messages");
@@ -103,9 +105,8 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
     const CatalogueEntry& final = catalogue->entries[region.file];
     EXPECT_EQ(region.entry.path, final.path);
     EXPECT_EQ(region.entry.region, final.region);
-    EXPECT_NE(region.entry.status, FileStatus::Duplicate);
-    const bool read =
-        region.entry.status == FileStatus::Ok || region.entry.status == FileStatus::Messages;
+    EXPECT_EQ(region.entry.drawnInstead, std::nullopt);  // placed on its own
+    const bool read = Readable(region.entry.status);
     ASSERT_EQ(region.coarse != nullptr, read);
     if (!read) continue;
     // The meshes are those of the file's own blocks, whatever the worker read before it.
@@ -199,7 +200,7 @@ TEST(RegionLoader, AStopEndsTheReadingOfAFile) {
 
   const CatalogueEntry whole = CheckGeodataFile(folder.Path("long.dat"), *state);
   EXPECT_EQ(whole.status, FileStatus::Messages);
-  EXPECT_EQ(whole.messages, 1500000u);
+  EXPECT_EQ(whole.messages, 1500000u + 1);  // and "holds 0 blocks of 65536"
 
   std::stop_source stop;
   stop.request_stop();

@@ -127,23 +127,27 @@ TEST(SampleWorld, PlannedFiles) {
       names.push_back(file.name);
       const WorldDefect expected = file.name == "05_03_conv.dat"   ? WorldDefect::WrongSignature
                                    : file.name == "03_05_conv.dat" ? WorldDefect::UnknownId
+                                   : file.name == "06_06_conv.dat" ? WorldDefect::Incomplete
                                                                    : WorldDefect::None;
       EXPECT_EQ(file.defect, defects ? expected : WorldDefect::None) << file.name;
-      EXPECT_EQ(file.region, file.name.starts_with("dup_") ? (RegionNumbers{3, 3})
-                                                           : ParseRegionFileName(file.name));
+      const std::optional<RegionNumbers> region =
+          file.name.starts_with("dup_")   ? RegionNumbers{3, 3}
+          : file.name == "04_04_conv.dat" ? RegionNumbers{4, 3}  // the misnamed copy
+                                          : ParseRegionFileName(file.name);
+      EXPECT_EQ(file.region, region);
     }
     std::sort(names.begin(), names.end());
     return names;
   };
   EXPECT_EQ(plannedNames({3, 4, 3, 3}, false),
             (std::vector<std::string>{"03_03_conv.dat", "04_03_conv.dat"}));
-  // (4, 4) and (5, 5) are left out.
+  // (4, 4) and (5, 5) are left out; 04_04_conv.dat holds (4, 3).
   EXPECT_EQ(plannedNames({3, 6, 3, 6}, true),
-            (std::vector<std::string>{"03_03_conv.dat", "03_04_conv.dat", "03_05_conv.dat",
-                                      "03_06_conv.dat", "04_03_conv.dat", "04_05_conv.dat",
-                                      "04_06_conv.dat", "05_03_conv.dat", "05_04_conv.dat",
-                                      "05_06_conv.dat", "06_03_conv.dat", "06_04_conv.dat",
-                                      "06_05_conv.dat", "06_06_conv.dat", "dup_03_03_conv.dat"}));
+            (std::vector<std::string>{
+                "03_03_conv.dat", "03_04_conv.dat", "03_05_conv.dat", "03_06_conv.dat",
+                "04_03_conv.dat", "04_04_conv.dat", "04_05_conv.dat", "04_06_conv.dat",
+                "05_03_conv.dat", "05_04_conv.dat", "05_06_conv.dat", "06_03_conv.dat",
+                "06_04_conv.dat", "06_05_conv.dat", "06_06_conv.dat", "dup_03_03_conv.dat"}));
 }
 
 // make-sample-geodata run as a script runs it, in the test's own temporary folder.
@@ -181,10 +185,10 @@ TEST_F(WorldCli, SameArgumentsWriteTheSameWorldWithEveryDefect) {
     EXPECT_EQ(run.out + run.err, "");
   }
   const std::vector<std::string> names = Names("a");
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"03_07_conv.dat", "03_08_conv.dat", "03_09_conv.dat",
-                                      "04_07_conv.dat", "04_09_conv.dat", "05_07_conv.dat",
-                                      "05_08_conv.dat", "05_09_conv.dat", "dup_03_07_conv.dat"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"03_07_conv.dat", "03_08_conv.dat", "03_09_conv.dat",
+                                             "04_07_conv.dat", "04_08_conv.dat", "04_09_conv.dat",
+                                             "05_07_conv.dat", "05_08_conv.dat", "05_09_conv.dat",
+                                             "dup_03_07_conv.dat"}));
   EXPECT_EQ(Names("b"), names);
   for (const std::string& name : names)
     EXPECT_EQ(Bytes("a", name), Bytes("b", name)) << name;
@@ -199,14 +203,25 @@ TEST_F(WorldCli, SameArgumentsWriteTheSameWorldWithEveryDefect) {
   for (const CatalogueEntry& entry : entries) {
     const std::string name = fs::path(entry.path).filename().string();
     SCOPED_TRACE(name);
-    const FileStatus status = name == "03_07_conv.dat"   ? FileStatus::Duplicate
-                              : name == "05_07_conv.dat" ? FileStatus::WrongSignature
+    const FileStatus status = name == "05_07_conv.dat"   ? FileStatus::WrongSignature
                               : name == "03_09_conv.dat" ? FileStatus::Messages
+                              : name == "05_09_conv.dat" ? FileStatus::Incomplete
+                              : name == "04_08_conv.dat" ? FileStatus::Misnamed
                                                          : FileStatus::Ok;
     EXPECT_EQ(StatusName(entry.status), StatusName(status));
-    EXPECT_EQ(entry.region,
-              name.starts_with("dup_") ? (RegionNumbers{3, 7}) : ParseRegionFileName(name));
+    const std::optional<RegionNumbers> region = name.starts_with("dup_") ? RegionNumbers{3, 7}
+                                                : name == "04_08_conv.dat"
+                                                    ? RegionNumbers{4, 7}
+                                                    : ParseRegionFileName(name);
+    EXPECT_EQ(entry.region, region);
+    // The copies give way to the files named as their headers say.
+    const char* drawnInstead = name.starts_with("dup_")   ? "03_07_conv.dat"
+                               : name == "04_08_conv.dat" ? "04_07_conv.dat"
+                                                          : nullptr;
+    EXPECT_EQ(entry.drawnInstead,
+              drawnInstead ? std::optional(Path("a") + "/" + drawnInstead) : std::nullopt);
   }
+  EXPECT_EQ(Bytes("a", "04_08_conv.dat"), MakeWorldRegion({4, 7}, 4));
 
   const auto clean = [](int x, int y) { return MakeWorldRegion({x, y}, 4); };
   EXPECT_EQ(Bytes("a", "dup_03_07_conv.dat"), clean(3, 7));

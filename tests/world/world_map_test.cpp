@@ -100,16 +100,20 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 
 class GeodataMapCli : public ToolsCli {
  protected:
-  // Squares 20..22 × 18..19: 21 18 stored in a file named for 20 18, 22 18 with messages,
-  // 22 19 a wrong signature placed by its name, 20 19 claimed twice; 20 18 and 21 19 are holes.
+  // Squares 20..22 × 18..19, each file holding its first columns only: 21 18 stored in a file
+  // named for 20 18, 22 18 with messages, 22 19 a wrong signature placed by its name, 20 19
+  // claimed twice; 20 18 and 21 19 are holes. Two whole files claim 22 18 as well: one with
+  // bytes after its last block, one misnamed.
   void MakeWorld() {
     std::filesystem::create_directory(Path("w"));
     Write("w/20_18_conv.dat", SlopedRegion(21, 18, 40));
     Write("w/22_18_conv.dat", SlopedRegion(22, 18, 40, 0x0201));
     Write("w/22_19_conv.dat", WrongSignature());
     Write("w/broken.dat", WrongSignature());
-    Write("w/20_19_conv.dat", SlopedRegion(20, 19, 1));
-    Write("w/b_20_19.dat", SlopedRegion(20, 19, 40));
+    Write("w/20_19_conv.dat", SlopedRegion(20, 19, 40));
+    Write("w/b_20_19.dat", SlopedRegion(20, 19, 1));
+    Write("w/more.dat", GeodataBytes(22, 18).Flats(kBlockCount).Word(0).Take());
+    Write("w/21_20_conv.dat", GeodataBytes(22, 18).Flats(kBlockCount).Take());
   }
 };
 
@@ -118,54 +122,43 @@ TEST_F(GeodataMapCli, PlacesEachFileAndListsItInJson) {
   const ToolRun run = RunTool(kMap, {"w", "-o", "map.png", "--json"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("region 20 19 is claimed by \"w/20_19_conv.dat\" and \"w/b_20_19.dat\"; "
-                         "\"w/b_20_19.dat\" is drawn"),
+                         "\"w/20_19_conv.dat\" is drawn"),
             std::string::npos)
       << run.err;
 
   using nlohmann::json;
+  const auto fileLine = [](const char* file, json region, const char* status, int messages,
+                           const char* first, int blocks, int trailing, json drawnInstead,
+                           json rect) {
+    return std::pair<const std::string, json>{file,
+                                              {{"file", file},
+                                               {"region", region},
+                                               {"status", status},
+                                               {"messages", messages},
+                                               {"first_message", first},
+                                               {"blocks", blocks},
+                                               {"trailing_bytes", trailing},
+                                               {"drawn_instead", drawnInstead},
+                                               {"rect", rect}}};
+  };
+  const std::string signature = "Uncorrect file signature ...";
   const std::map<std::string, json> expected{
-      {"w/20_18_conv.dat",
-       {{"file", "w/20_18_conv.dat"},
-        {"region", {21, 18}},
-        {"status", "ok"},
-        {"messages", 0},
-        {"first_message", ""},
-        {"rect", {256, 0, 256, 256}}}},
-      {"w/20_19_conv.dat",
-       {{"file", "w/20_19_conv.dat"},
-        {"region", {20, 19}},
-        {"status", "duplicate"},
-        {"messages", 0},
-        {"first_message", ""},
-        {"rect", nullptr}}},
-      {"w/22_18_conv.dat",
-       {{"file", "w/22_18_conv.dat"},
-        {"region", {22, 18}},
-        {"status", "messages"},
-        {"messages", 1},
-        {"first_message", "Unknown id ... 0201 adr:0000F014"},
-        {"rect", {512, 0, 256, 256}}}},
-      {"w/22_19_conv.dat",
-       {{"file", "w/22_19_conv.dat"},
-        {"region", {22, 19}},
-        {"status", "wrong_signature"},
-        {"messages", 1},
-        {"first_message", "Uncorrect file signature ..."},
-        {"rect", {512, 256, 256, 256}}}},
-      {"w/b_20_19.dat",
-       {{"file", "w/b_20_19.dat"},
-        {"region", {20, 19}},
-        {"status", "ok"},
-        {"messages", 0},
-        {"first_message", ""},
-        {"rect", {0, 256, 256, 256}}}},
-      {"w/broken.dat",
-       {{"file", "w/broken.dat"},
-        {"region", nullptr},
-        {"status", "wrong_signature"},
-        {"messages", 1},
-        {"first_message", "Uncorrect file signature ..."},
-        {"rect", nullptr}}},
+      fileLine("w/20_18_conv.dat", {21, 18}, "incomplete", 2, "holds 10240 blocks of 65536", 10240,
+               0, nullptr, {256, 0, 256, 256}),
+      fileLine("w/20_19_conv.dat", {20, 19}, "incomplete", 1, "holds 10240 blocks of 65536", 10240,
+               0, nullptr, {0, 256, 256, 256}),
+      fileLine("w/21_20_conv.dat", {22, 18}, "misnamed", 1, "named 21_20, header says 22_18",
+               kBlockCount, 0, "w/22_18_conv.dat", nullptr),
+      fileLine("w/22_18_conv.dat", {22, 18}, "messages", 2, "Unknown id ... 0201 adr:0000F014",
+               10240, 0, nullptr, {512, 0, 256, 256}),
+      fileLine("w/22_19_conv.dat", {22, 19}, "wrong_signature", 1, signature.c_str(), 0, 0, nullptr,
+               {512, 256, 256, 256}),
+      fileLine("w/b_20_19.dat", {20, 19}, "incomplete", 1, "holds 256 blocks of 65536", 256, 0,
+               "w/20_19_conv.dat", nullptr),
+      fileLine("w/broken.dat", nullptr, "wrong_signature", 1, signature.c_str(), 0, 0, nullptr,
+               nullptr),
+      fileLine("w/more.dat", {22, 18}, "incomplete", 1, "2 bytes after block 65536", kBlockCount, 2,
+               "w/22_18_conv.dat", nullptr),
   };
   const std::vector<json> lines = JsonLines(run.out);
   ASSERT_EQ(lines.size(), expected.size()) << run.out;
@@ -197,12 +190,12 @@ TEST_F(GeodataMapCli, DrawsTheGroundLitWithHolesHatchAndBorders) {
   // The holes 20 18 and 21 19.
   EXPECT_EQ(At(*map, 100, 100).a, 0);
   EXPECT_EQ(At(*map, 256 + 100, 256 + 100).a, 0);
-  // The duplicate drawn is the later path's, which holds 40 columns.
+  // Of the two files of 20 19 the one named as its header says is drawn, which holds 40 columns.
   EXPECT_EQ(At(*map, 30, 256 + 150), land);
 
-  // Borders: grey around a clean region, red around the one read with messages.
+  // Borders: red around a region that is not ok (these hold only their first columns).
   const Pixel red{230, 0, 0, 255};
-  EXPECT_EQ(At(*map, 256 + 30, 255), (Pixel{96, 96, 96, 255}));
+  EXPECT_EQ(At(*map, 256 + 30, 255), red);
   EXPECT_EQ(At(*map, 512 + 30, 255), red);
   EXPECT_EQ(At(*map, 767, 100), red);
   // The wrong signature's square is hatched red, the rest of it left clear.
@@ -220,9 +213,10 @@ TEST_F(GeodataMapCli, DrawsTheGroundLitWithHolesHatchAndBorders) {
 }
 
 TEST_F(GeodataMapCli, ZoomsInByRepeatingAndOutByAveraging) {
-  Write("21_18_conv.dat", SlopedRegion(21, 18, 64));
+  Write("21_18_conv.dat", SlopedRegion(21, 18, kBlocksPerSide));
   ASSERT_EQ(RunTool(kMap, {"21_18_conv.dat", "-o", "one.png"}).status, 0);
   const ReadPicture one = *ReadPng(Path("one.png"));
+  EXPECT_EQ(At(one, 30, 255), (Pixel{96, 96, 96, 255}));  // a grey border: the file is ok
   for (const auto& [zoom, side] : {std::pair{"1/4", 64}, {"1/2", 128}, {"2", 512}, {"4", 1024}}) {
     SCOPED_TRACE(zoom);
     const ToolRun run =
@@ -259,7 +253,7 @@ TEST_F(GeodataMapCli, ZoomsInByRepeatingAndOutByAveraging) {
 }
 
 TEST_F(GeodataMapCli, ExitStatusTellsCleanBrokenAndNothingReadable) {
-  Write("21_18_conv.dat", SlopedRegion(21, 18, 2));
+  Write("21_18_conv.dat", SlopedRegion(21, 18, kBlocksPerSide));
   Write("22_18_conv.dat", WrongSignature());
   Write("other.dat", WrongSignature());
   struct Case {
