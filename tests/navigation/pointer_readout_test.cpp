@@ -48,8 +48,7 @@ TEST(BlockReadoutTest, NamesTheBlockItsCornerKindAndValues) {
   } cases[] = {
       {37, 201, "block 37, 201 \u00B7 x=4736 y=25728\nflat \u00B7 height 120 \u00B7 water -20"},
       {0, 0, "block 0, 0 \u00B7 x=-131072 y=65536\ncomplex \u00B7 height -300 \u00B7 water 0"},
-      {255, 1,
-       "block 255, 1 \u00B7 x=32640 y=128\nmultilayer 0045 \u00B7 height 7 \u00B7 water 7"},
+      {255, 1, "block 255, 1 \u00B7 x=32640 y=128\nmultilayer 0045 \u00B7 height 7 \u00B7 water 7"},
       {2, 3, "block 2, 3 \u00B7 x=256 y=384\nmultilayer 01FF \u00B7 height 0 \u00B7 water 0"},
   };
   for (const auto& c : cases)
