@@ -48,7 +48,16 @@ const char kUsage[] =
     "  --version             show the version\n"
     "  --                    end of the options\n"
     "\n"
-    "A display is needed; xvfb-run -a supplies one.\n";
+    "A display is needed; xvfb-run -a supplies one.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the window was closed, or --help or --version; with --screenshot, FILE read\n"
+    "     without messages (with --world, every file)\n"
+    "  1  with --screenshot, FILE read with messages (with --world, some file had\n"
+    "     messages, was broken or a duplicate)\n"
+    "  2  a usage error; with --screenshot, FILE could not be read (with --world, none\n"
+    "     was readable)\n"
+    "  3  no display; with --screenshot, no picture\n";
 
 namespace {
 

@@ -24,6 +24,12 @@ int CannotWrite(int error) {
 
 int main(int argc, char** argv) {
   CLI::App app("What the viewer would read from geodata files.", "geodata-info");
+  app.footer(
+      "Exit status:\n"
+      "  0  every file clean\n"
+      "  1  some file read with messages\n"
+      "  2  some file unreadable or with a wrong signature, or a usage error\n"
+      "  3  the output could not be written\n");
   std::vector<std::string> files;
   bool json = false;
   bool blocks = false;

@@ -39,8 +39,12 @@ constexpr const char* kFooter =
     "transparent. Of two files with the same numbers the later path in byte order is drawn.\n"
     "--json prints one line per file: file, region, status (ok, messages, wrong_signature,\n"
     "unreadable, duplicate), messages, first_message, rect [x, y, w, h] in pixels.\n"
-    "Exit status: 0 all clean, 1 some file had messages, was broken or a duplicate, 2 nothing was\n"
-    "readable or a usage error, 3 MAP could not be written.\n";
+    "\n"
+    "Exit status:\n"
+    "  0  all clean\n"
+    "  1  some file had messages, was broken or a duplicate (or a folder could not be listed)\n"
+    "  2  nothing was readable, or a usage error\n"
+    "  3  MAP could not be written (it is left as it was)\n";
 
 // Reads only to draw: messages were counted by the first pass.
 class CountOnly final : public ReaderEvents {
