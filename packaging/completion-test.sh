@@ -18,11 +18,13 @@ expect() {
   fi
 }
 
-# The completions of the command line "$@", whose last word is the one being completed.
+# The completions of the command line "$@", whose last word is the one being completed. Words
+# are as bash splits them: "--format=p" is "--format" "=" "p".
 complete_words() {
   COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMP_LINE="$*"
+  COMP_LINE=${COMP_LINE// = /=}
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
   _vardok_complete "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
@@ -49,6 +51,7 @@ cd "$folder" || exit 1
 mkdir world
 touch 20_18_conv.dat UPPER.DAT notes.txt picture.png -- -odd.dat
 expect "geodata-export --format" $'glb\nply\npng' "$(complete_words geodata-export --format '')"
+expect "geodata-export --format=p" $'ply\npng' "$(complete_words geodata-export --format = p)"
 geodata=$'-odd.dat\n20_18_conv.dat\nUPPER.DAT\nworld'
 expect "geodata-info FILE" "$geodata" "$(complete_words geodata-info '')"
 expect "vardok-viewer FILE" "$geodata" "$(complete_words vardok-viewer '')"

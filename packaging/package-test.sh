@@ -48,8 +48,9 @@ echo "== desktop entry and metainfo"
 said=$(desktop-file-validate "$share/applications/vardok-viewer.desktop" 2>&1) ||
   fail "desktop-file-validate: $said"
 [[ -z $said ]] || fail "desktop-file-validate: $said"
-# Fails on warnings as well as errors.
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+# The metainfo and what it names in the tree (the desktop entry); fails on warnings as well as
+# errors.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 
 echo "== man pages"
 for program in "${programs[@]}"; do

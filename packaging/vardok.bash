@@ -16,8 +16,9 @@ _vardok_options() {
 }
 
 _vardok_complete() {
-  local cur prev words cword
-  _init_completion || return
+  # -s: "--format=gl" completes as "--format gl" does.
+  local cur prev words cword split
+  _init_completion -s || return
   local program=${1##*/}
 
   # After "--" every word is a file.
