@@ -57,7 +57,7 @@ const char kUsage[] =
     "     messages, was broken or a duplicate)\n"
     "  2  a usage error; with --screenshot, FILE could not be read (with --world, none\n"
     "     was readable)\n"
-    "  3  no display; with --screenshot, no picture\n";
+    "  3  no display that answers; with --screenshot, no picture\n";
 
 namespace {
 

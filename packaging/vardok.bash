@@ -11,7 +11,7 @@ _vardok_options() {
     geodata-map) echo -o --output --px-per-block --json -h --help --version ;;
     geodata-export) echo -o --output --format --mesh --water -h --help --version ;;
     make-sample-geodata)
-      echo --region --seed --world --regions --defects -h --help --version ;;
+      echo --region --seed --world --regions --defects --force -h --help --version ;;
   esac
 }
 
