@@ -26,8 +26,8 @@ const char kUsage[] =
     "  --watch               read the open file again whenever it changes on disk\n"
     "  --world DIR           show every region file of DIR in the world window; with\n"
     "                        --screenshot, write its home frame once all are loaded: exit\n"
-    "                        status 0 all read without messages, 1 some file had messages,\n"
-    "                        was broken or a duplicate, 2 none readable, 3 no picture\n"
+    "                        status 0 every file ok and drawn, 1 some file not ok or not\n"
+    "                        drawn, 2 none readable, 3 no picture\n"
     "  --screenshot OUT.png  write the view's first frame to OUT.png instead of opening the\n"
     "                        window; exit status 0 read without messages, 1 read with messages,\n"
     "                        2 FILE could not be read (the picture is then the start-up one),\n"
@@ -49,7 +49,16 @@ const char kUsage[] =
     "  --version             show the version\n"
     "  --                    end of the options\n"
     "\n"
-    "A display is needed; xvfb-run -a supplies one.\n";
+    "A display is needed; xvfb-run -a supplies one.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the window was closed, or --help or --version; with --screenshot, FILE read\n"
+    "     without messages (with --world, every file)\n"
+    "  1  with --screenshot, FILE read with messages (with --world, some file not ok\n"
+    "     or not drawn)\n"
+    "  2  a usage error; with --screenshot, FILE could not be read (with --world, none\n"
+    "     was readable)\n"
+    "  3  no display that answers; with --screenshot, no picture\n";
 
 namespace {
 

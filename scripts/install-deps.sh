@@ -8,6 +8,8 @@ packages=(
   libglm-dev nlohmann-json3-dev libcli11-dev libgtest-dev libbenchmark-dev
   libtinygltf-dev libpng-dev f3d
   xvfb xauth fonts-wine fonts-dejavu-core
+  help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db
+  bash-completion shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -32,9 +32,12 @@ constexpr const char* kFooter =
     "  .png  16-bit greyscale heightmap, 256 x 256, one pixel a block: row 0 is yIndex 0 and\n"
     "        column 0 is xIndex 0, as on the world map; value = height + 32768 (the water level\n"
     "        with --water); blocks the file does not hold are 0.\n"
-    "Exit status: 0 exported, 1 exported but the file raised messages (listed on stderr as\n"
-    "geodata-info lists them), 2 FILE unreadable, wrong signature or a usage error (nothing is\n"
-    "written), 3 OUT could not be written (it is left as it was).\n";
+    "\n"
+    "Exit status:\n"
+    "  0  exported\n"
+    "  1  exported but the file raised messages (listed on stderr as geodata-info lists them)\n"
+    "  2  FILE unreadable, wrong signature or a usage error (nothing is written)\n"
+    "  3  OUT could not be written (it is left as it was)\n";
 
 // "glb" for "x.GLB": the extension in lower case, without its dot.
 std::string FormatOfName(const std::string& path) {

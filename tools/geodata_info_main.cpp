@@ -23,6 +23,12 @@ int CannotWrite(int error) {
 
 int main(int argc, char** argv) {
   CLI::App app("What the viewer would read from geodata files.", "geodata-info");
+  app.footer(
+      "Exit status:\n"
+      "  0  every file ok and drawn (see geodata-map)\n"
+      "  1  some file not ok or not drawn\n"
+      "  2  no file readable, or a usage error\n"
+      "  3  the output could not be written\n");
   std::vector<std::string> files;
   bool json = false;
   bool blocks = false;

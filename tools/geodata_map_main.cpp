@@ -40,8 +40,12 @@ constexpr const char* kFooter =
     "--json prints one line per file: file, region, status (ok, misnamed, incomplete, messages,\n"
     "wrong_signature, unreadable), messages, first_message, blocks, trailing_bytes,\n"
     "drawn_instead, rect [x, y, w, h] in pixels.\n"
-    "Exit status: 0 every file ok and drawn, 1 some file not ok or not drawn, 2 nothing was\n"
-    "readable or a usage error, 3 MAP could not be written.\n";
+    "\n"
+    "Exit status:\n"
+    "  0  every file ok and drawn\n"
+    "  1  some file not ok or not drawn (or a folder could not be listed)\n"
+    "  2  nothing was readable, or a usage error\n"
+    "  3  MAP could not be written (it is left as it was)\n";
 
 // Reads only to draw: messages were counted by the first pass.
 class CountOnly final : public ReaderEvents {

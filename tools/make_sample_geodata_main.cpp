@@ -133,6 +133,11 @@ int main(int argc, char** argv) {
       "clusters of multilayer blocks. With --world, writes a world of such regions into DIR, one "
       "xx_yy_conv.dat per region, its terrain running on across their borders.",
       kTool);
+  app.footer(
+      "Exit status:\n"
+      "  0  written\n"
+      "  1  a file or DIR could not be written (a file already there is left as it was)\n"
+      "  2  a usage error, also an OUT or DIR refused (nothing is written)\n");
   std::string out;
   std::pair<int, int> region{20, 18};
   std::uint32_t seed = 1;

@@ -108,7 +108,7 @@ TEST_F(BoundedReadTest, HugeAndEndlessFilesStayWithinAFewMegabytes) {
 
   const ToolRun sparse =
       RunInfoLimited(Write("sparse.dat", header, {}, 0, 2ull << 30), kLimit, dir);
-  EXPECT_EQ(sparse.status, 1);  // incomplete: bytes follow the last block
+  EXPECT_EQ(sparse.status, 1);                            // incomplete: bytes follow the last block
   EXPECT_EQ(sparse.json["blocks"]["flat"], kBlockCount);  // the hole reads as flat blocks
   EXPECT_EQ(sparse.json["trailing_bytes"], (2ull << 30) - header.size() - 6 * kBlockCount);
 
