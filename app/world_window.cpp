@@ -144,13 +144,15 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   poll_->stop();
   view->Clear();
   files_.clear();
-  catalogued_ = false;
+  shown_.clear();
+  catalogued_ = complete_ = false;
   lowest_ = highest_ = 0;
   lblPointer->clear();
 
   loader_ = std::make_unique<RegionLoader>(folder);
   const std::vector<std::string>& paths = loader_->Files();
   files_.resize(paths.size());
+  shown_.resize(paths.size());
   const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
   setWindowTitle("Vardok world - " + name);
   lblFolder->setText(loader_->ListError()
@@ -165,14 +167,14 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   }
   progress->setRange(0, std::max<int>(1, static_cast<int>(paths.size())));
   progress->setValue(0);
-  Place();
+  Place({});
   GoHome();
   poll_->start();
   Poll();
 }
 
 bool WorldWindow::Loaded() const {
-  return loader_ && (catalogued_ || loader_->Files().empty());
+  return loader_ && complete_;
 }
 
 std::size_t WorldWindow::FilesRead() const {
@@ -188,7 +190,7 @@ void WorldWindow::closeEvent(QCloseEvent* event) {
 int WorldWindow::LoadStatus() const {
   bool readable = false;
   bool clean = true;
-  for (const FileState& file : files_) {
+  for (const LoadedFile& file : files_) {
     if (!file.entry) continue;
     const FileStatus status = file.entry->status;
     readable = readable || status == FileStatus::Ok || status == FileStatus::Messages;
@@ -220,18 +222,11 @@ std::vector<std::string> WorldWindow::Report() const {
 
 void WorldWindow::Poll() {
   if (!loader_) return;
-  std::vector<ArrivedRegion> arrived = loader_->TakeArrived();
-  for (ArrivedRegion& region : arrived) {
-    FileState& file = files_[region.file];
-    file.entry = std::move(region.entry);
-    file.coarse = std::move(region.coarse);
-  }
-  if (std::optional<WorldCatalogue> catalogue = loader_->Catalogue()) {
-    for (std::size_t i = 0; i < files_.size(); ++i)
-      files_[i].entry = catalogue->entries[i];
-    catalogued_ = true;
-  }
-  if (!arrived.empty() || catalogued_) Place();
+  LoadUpdate update = loader_->Take();
+  catalogued_ = update.catalogue.has_value();
+  const MergeResult merged = MergeLoad(files_, std::move(update));
+  complete_ = merged.complete;
+  if (!merged.changed.empty()) Place(merged.changed);
   const LoadProgress done = loader_->Progress();
   progress->setValue(static_cast<int>(done.done));
   if (Loaded()) {
@@ -245,8 +240,9 @@ void WorldWindow::Poll() {
 
 // Places the files read so far together, as the whole catalogue will place them, so that a
 // duplicate is hidden as soon as the file drawn in its place is in. Files not read yet claim
-// the square their name gives, so that the frame holds them from the start.
-void WorldWindow::Place() {
+// the square their name gives, so that the frame holds them from the start. The `merged` files
+// (ascending) are shown again: their meshes may have arrived after their entry.
+void WorldWindow::Place(const std::vector<std::size_t>& merged) {
   std::vector<CatalogueEntry> entries;
   std::vector<std::size_t> fileOf;
   std::vector<RegionNumbers> squares;
@@ -272,12 +268,13 @@ void WorldWindow::Place() {
     const std::size_t i = fileOf[k];
     const CatalogueEntry& placed = entries[k];
     const bool drawn = placed.region && placed.status != FileStatus::Duplicate;
-    const bool changed = !files_[i].shown || files_[i].entry->status != placed.status;
+    const bool changed = !shown_[i] || files_[i].entry->status != placed.status ||
+                         std::binary_search(merged.begin(), merged.end(), i);
     files_[i].entry->region = placed.region;
     files_[i].entry->status = placed.status;
     if (drawn && changed) ShowFile(i);
-    if (!drawn && files_[i].shown) view->RemoveSquare(static_cast<int>(i));
-    files_[i].shown = drawn;
+    if (!drawn && shown_[i]) view->RemoveSquare(static_cast<int>(i));
+    shown_[i] = drawn;
     UpdatePanelRow(i);
   }
 }
@@ -285,7 +282,7 @@ void WorldWindow::Place() {
 void WorldWindow::SetFrame(const WorldFrame& frame) {
   frame_ = frame;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i].shown)
+    if (shown_[i])
       view->MoveSquare(static_cast<int>(i), RegionOffset(frame_, *files_[i].entry->region));
   }
 }
@@ -349,7 +346,7 @@ void WorldWindow::GoHome() {
 
 void WorldWindow::FlyTo(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) return;
-  const FileState& file = files_[static_cast<std::size_t>(row)];
+  const LoadedFile& file = files_[static_cast<std::size_t>(row)];
   if (!file.entry || !file.entry->region) return;
   const glm::dvec3 centre = RegionOffset(frame_, *file.entry->region);
   const glm::dvec3 half(kRegionSize / 2, kRegionSize / 2, 0);
@@ -363,7 +360,7 @@ void WorldWindow::UpdatePointerLine() {
     std::vector<ShownRegion> shown;
     std::vector<std::size_t> fileOf;
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (!files_[i].shown || !files_[i].coarse) continue;
+      if (!shown_[i] || !files_[i].coarse) continue;
       shown.push_back({*files_[i].entry->region, files_[i].coarse});
       fileOf.push_back(i);
     }

@@ -19,6 +19,7 @@
 #include "navigation/orbit_camera.h"
 #include "navigation/view_input.h"
 #include "world/grid_cache.h"
+#include "world/load_merge.h"
 #include "world/region_loader.h"
 #include "world/world_frame.h"
 
@@ -80,13 +81,8 @@ class WorldWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  struct FileState {
-    std::optional<CatalogueEntry> entry;   // once read, placed as the whole catalogue places it
-    std::shared_ptr<CoarseRegion> coarse;  // its meshes moved to the view once shown
-    bool shown = false;
-  };
   void Poll();
-  void Place();
+  void Place(const std::vector<std::size_t>& merged);
   void ShowFile(std::size_t file);
   void UpdatePanelRow(std::size_t file);
   void UpdatePointerLine();
@@ -96,8 +92,10 @@ class WorldWindow : public QMainWindow {
 
   std::unique_ptr<UserDialogs> dialogs_;
   std::unique_ptr<RegionLoader> loader_;
-  std::vector<FileState> files_;
-  bool catalogued_ = false;  // the whole catalogue is placed
+  std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
+  std::vector<bool> shown_;        // by files_
+  bool catalogued_ = false;        // the whole catalogue is placed
+  bool complete_ = false;          // and every file has arrived
   WorldFrame frame_;
   double lowest_ = 0, highest_ = 0;  // heights of the squares shown so far, and 0
   OrbitBounds bounds_;               // of the wheel: 100 units to twice the home distance
