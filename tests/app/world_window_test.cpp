@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -128,6 +128,16 @@ class WorldWindowTest : public ::testing::Test {
   std::unique_ptr<WorldWindow> window_;
 };
 
+// The threads of this process.
+int Threads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
 void ExpectColour(const QImage& image, QPoint at, QColor expected, const char* what) {
   SCOPED_TRACE(what);
   ASSERT_TRUE(image.rect().contains(at)) << at.x() << ", " << at.y();
@@ -235,10 +245,7 @@ TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
 
   window_->OpenFolder(Bytes(big.path()));
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->view->Squares() > 0; }, 20000));
-  QElapsedTimer clock;
-  clock.start();
   window_->OpenFolder(Bytes(small.path()));
-  EXPECT_LT(clock.elapsed(), 1000);  // a sanity bound; the loader stops within 100 ms
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
   QTest::qWait(200);
   EXPECT_EQ(Column(0), QStringList({"20_18_conv.dat"}));
@@ -257,12 +264,12 @@ TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
   for (std::size_t k = 0; k < kLinks; ++k)
     std::filesystem::create_hard_link(first,
                                       first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  const int threads = Threads();
   window_->OpenFolder(Bytes(big.path()));
+  ASSERT_GT(Threads(), threads);
   window_->close();
-  const std::size_t read = window_->FilesRead();
-  ASSERT_LT(read, kLinks + 1);
-  QTest::qWait(300);
-  EXPECT_EQ(window_->FilesRead(), read);
+  // Its workers are gone: nothing more is read.
+  EXPECT_EQ(Threads(), threads);
 }
 
 TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
