@@ -302,6 +302,7 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.lowestZ = coarse->lowestZ;
     square.highestZ = coarse->highestZ;
     square.lowestBlockZ = coarse->lowestBlockZ;
+    square.highestBlockZ = coarse->highestBlockZ;
     square.minHeight = coarse->minHeight;
   }
   square.offset = RegionOffset(frame_, *entry.region);

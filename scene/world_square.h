@@ -33,6 +33,9 @@ struct WorldSquare {
   // The lowest ground or water of its stored blocks: skirts along a side it shares with another
   // square hang down to the lower of the two squares' lowest.
   float lowestBlockZ = 0;
+  // The highest ground or water of its stored blocks: with lowestBlockZ, the box that culls the
+  // square and its chunks, which no block of any level rises above.
+  float highestBlockZ = 0;
   // The file's lowest stored height: the region view's scene, whose light stands kLightHeight
   // above the region's centre, has z = height - minHeight.
   float minHeight = 0;

@@ -376,8 +376,8 @@ void WorldView::paintGL() {
     if (chunkService_ && !shown.sides.empty()) HangSkirts(shown);
     const WorldSquare& s = shown.square;
     const glm::dvec3 half(s.halfSide, s.halfSide, 0);
-    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestZ, worldFloor_)),
-                    s.offset + half + glm::dvec3(0, 0, s.highestZ))) {
+    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestBlockZ, worldFloor_)),
+                    s.offset + half + glm::dvec3(0, 0, s.highestBlockZ))) {
       continue;
     }
     if (DrawnInChunks(shown)) {
@@ -514,7 +514,7 @@ void WorldView::PlanChunks(const Shown& shown) {
   const glm::dvec3 eye = frame_.cameraPosition - square.offset;
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
     glm::dvec3 low, high;
-    ChunkPlaceBox(chunk, square.halfSide, square.lowestZ, square.highestZ, low, high);
+    ChunkPlaceBox(chunk, square.halfSide, square.lowestBlockZ, square.highestBlockZ, low, high);
     const auto info = chunkInfo_.find({square.path, chunk});
     const bool known = info != chunkInfo_.end();
     if (known && !info->second.unreadable) {
