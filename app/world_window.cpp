@@ -139,15 +139,21 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
 // The loader goes first: it cancels and waits for its workers.
 WorldWindow::~WorldWindow() = default;
 
-void WorldWindow::OpenFolder(const std::string& folder) {
+void WorldWindow::Release() {
   loader_.reset();
   poll_->stop();
   view->Clear();
+  grids_.Clear();
   files_.clear();
   shown_.clear();
   catalogued_ = complete_ = false;
   lowest_ = highest_ = 0;
   lblPointer->clear();
+  panel->setRowCount(0);
+}
+
+void WorldWindow::OpenFolder(const std::string& folder) {
+  Release();
 
   loader_ = std::make_unique<RegionLoader>(folder);
   const std::vector<std::string>& paths = loader_->Files();
@@ -182,8 +188,7 @@ std::size_t WorldWindow::FilesRead() const {
 }
 
 void WorldWindow::closeEvent(QCloseEvent* event) {
-  if (loader_) loader_->Cancel();
-  poll_->stop();
+  Release();
   QMainWindow::closeEvent(event);
 }
 

@@ -75,12 +75,15 @@ class WorldWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Closing cancels the load under way.
+  // Closing releases everything: the load under way and the chunks' workers stop, the timers
+  // stop, the buffers and caches are freed, and the panel is emptied.
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Stops the load and the view's work and drops what they hold.
+  void Release();
   void Poll();
   void Place(const std::vector<std::size_t>& merged);
   void ShowFile(std::size_t file);

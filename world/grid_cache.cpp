@@ -34,3 +34,8 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
   if (grids_.size() > capacity_) grids_.pop_back();
   return grids_.front();
 }
+
+void GridCache::Clear() {
+  const std::lock_guard lock(mutex_);
+  grids_.clear();
+}

@@ -26,6 +26,8 @@ class GridCache {
   // The grid of path, read now unless it is among the last `capacity` grids asked for. Two
   // threads missing the same path at once may both read it; one grid is kept.
   std::shared_ptr<const CachedGrid> Grid(const std::string& path);
+  // Drops every grid: the files may have changed.
+  void Clear();
 
  private:
   const std::size_t capacity_;

@@ -285,6 +285,21 @@ TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
   EXPECT_EQ(Threads(), threads);
 }
 
+// A world loaded and drawn, its chunks' workers started: closing the window stops them and
+// drops the squares and the panel's rows.
+TEST_F(WorldWindowTest, ClosingReleasesTheWorkersAndTheSquares) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  const int threads = Threads();
+  OpenAndWait(folder);
+  window_->view->grabFramebuffer();
+  ASSERT_GT(Threads(), threads);
+  window_->close();
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(window_->view->Squares(), 0);
+  EXPECT_EQ(window_->panel->rowCount(), 0);
+}
+
 TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
