@@ -146,6 +146,8 @@ void WorldWindow::Release() {
   grids_.Clear();
   files_.clear();
   shown_.clear();
+  named_.clear();
+  holders_.clear();
   catalogued_ = complete_ = false;
   lowest_ = highest_ = 0;
   lblPointer->clear();
@@ -159,6 +161,8 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   const std::vector<std::string>& paths = loader_->Files();
   files_.resize(paths.size());
   shown_.resize(paths.size());
+  for (const std::string& path : paths)
+    named_.push_back(ParseRegionFileName(FileName(path).toStdString()));
   const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
   setWindowTitle("Vardok world - " + name);
   lblFolder->setText(loader_->ListError()
@@ -243,45 +247,60 @@ void WorldWindow::Poll() {
   }
 }
 
-// Places the files read so far together, as the whole catalogue will place them, so that a
-// duplicate is hidden as soon as the file drawn in its place is in. Files not read yet claim
-// the square their name gives, so that the frame holds them from the start. The `merged` files
-// (ascending) are shown again: their meshes may have arrived after their entry.
+// Places the `merged` files (ascending): their entries or meshes arrived, or the catalogue
+// changed them. Until the catalogue is in, each claims its square among the files read so far,
+// as the catalogue will place them, so that a duplicate is hidden as soon as the file drawn in
+// its place is in. Files not read yet claim the square their name gives, so that the frame holds
+// them from the start. Only the files placed, and those they displace, are shown again and have
+// their rows rewritten.
 void WorldWindow::Place(const std::vector<std::size_t>& merged) {
-  std::vector<CatalogueEntry> entries;
-  std::vector<std::size_t> fileOf;
+  std::vector<std::size_t> touched = merged;
+  if (!catalogued_) {
+    for (const std::size_t i : merged) {
+      if (const std::optional<std::size_t> displaced = Claim(i)) touched.push_back(*displaced);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  }
   std::vector<RegionNumbers> squares;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i].entry) {
-      entries.push_back(*files_[i].entry);
-      fileOf.push_back(i);
-    } else if (const auto named =
-                   ParseRegionFileName(FileName(loader_->Files()[i]).toStdString())) {
-      squares.push_back(*named);
-    }
-  }
-  if (!catalogued_) PlaceEntries(entries);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].region) squares.push_back(*entries[k].region);
+    const std::optional<RegionNumbers>& square =
+        files_[i].entry ? files_[i].entry->region : named_[i];
+    if (square) squares.push_back(*square);
   }
   const WorldFrame frame = FrameAround(squares);
   if (frame.centerX != frame_.centerX || frame.centerY != frame_.centerY ||
       frame.halfWidth != frame_.halfWidth || frame.halfHeight != frame_.halfHeight) {
     SetFrame(frame);
   }
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::size_t i = fileOf[k];
-    const CatalogueEntry& placed = entries[k];
-    const bool drawn = placed.region && placed.status != FileStatus::Duplicate;
-    const bool changed = !shown_[i] || files_[i].entry->status != placed.status ||
-                         std::binary_search(merged.begin(), merged.end(), i);
-    files_[i].entry->region = placed.region;
-    files_[i].entry->status = placed.status;
-    if (drawn && changed) ShowFile(i);
+  for (const std::size_t i : touched) {
+    const CatalogueEntry& entry = *files_[i].entry;
+    const bool drawn = entry.region && entry.status != FileStatus::Duplicate;
+    // Meshes not yet moved to the view: they arrived after the square was shown without them.
+    const bool fresh = files_[i].coarse && !files_[i].coarse->ground.empty();
+    if (drawn && (!shown_[i] || fresh)) ShowFile(i);
     if (!drawn && shown_[i]) view->RemoveSquare(static_cast<int>(i));
     shown_[i] = drawn;
     UpdatePanelRow(i);
   }
+}
+
+// File `file`, just read, claims its square: where another file read before claims it too, the
+// one whose path is later in byte order is drawn and the other is a duplicate. Returns the file
+// it displaced.
+std::optional<std::size_t> WorldWindow::Claim(std::size_t file) {
+  CatalogueEntry& entry = *files_[file].entry;
+  if (!entry.region) return std::nullopt;
+  const auto [holder, first] = holders_.try_emplace({entry.region->x, entry.region->y}, file);
+  if (first || holder->second == file) return std::nullopt;
+  const std::size_t other = holder->second;
+  if (loader_->Files()[file] < loader_->Files()[other]) {
+    entry.status = FileStatus::Duplicate;
+    return std::nullopt;
+  }
+  files_[other].entry->status = FileStatus::Duplicate;
+  holder->second = file;
+  return other;
 }
 
 void WorldWindow::SetFrame(const WorldFrame& frame) {
@@ -323,6 +342,7 @@ void WorldWindow::UpdatePanelRow(std::size_t file) {
   const int row = static_cast<int>(file);
   panel->item(row, kStatusColumn)->setText(QString::fromUtf8(StatusName(entry.status)));
   panel->item(row, kMessageColumn)->setText(QString::fromStdString(entry.firstMessage));
+  ++rowsWritten_;
 }
 
 int WorldWindow::PanelRow(const std::string& path) const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMainWindow>
@@ -57,6 +58,8 @@ class WorldWindow : public QMainWindow {
   int PanelRow(const std::string& path) const;
   // Points the camera at the square of the file in panel row `row`.
   void FlyTo(int row);
+  // How many times a panel row's status and message were written since the window was made.
+  std::size_t PanelRowsWritten() const { return rowsWritten_; }
 
   WorldView* view = nullptr;
   QTableWidget* panel = nullptr;
@@ -86,6 +89,7 @@ class WorldWindow : public QMainWindow {
   void Release();
   void Poll();
   void Place(const std::vector<std::size_t>& merged);
+  std::optional<std::size_t> Claim(std::size_t file);
   void ShowFile(std::size_t file);
   void UpdatePanelRow(std::size_t file);
   void UpdatePointerLine();
@@ -97,8 +101,11 @@ class WorldWindow : public QMainWindow {
   std::unique_ptr<RegionLoader> loader_;
   std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
   std::vector<bool> shown_;        // by files_
-  bool catalogued_ = false;        // the whole catalogue is placed
-  bool complete_ = false;          // and every file has arrived
+  std::vector<std::optional<RegionNumbers>> named_;  // the square each file's name gives
+  // Until the catalogue is in: the file drawn at each square claimed so far.
+  std::map<std::pair<int, int>, std::size_t> holders_;
+  bool catalogued_ = false;  // the whole catalogue is placed
+  bool complete_ = false;    // and every file has arrived
   WorldFrame frame_;
   double lowest_ = 0, highest_ = 0;  // heights of the squares shown so far, and 0
   OrbitBounds bounds_;               // of the wheel: 100 units to twice the home distance
@@ -109,4 +116,5 @@ class WorldWindow : public QMainWindow {
   QTimer* poll_ = nullptr;
   NavigationState nav_;
   std::optional<QPoint> pointer_;  // over the view, in its pixels
+  std::size_t rowsWritten_ = 0;
 };

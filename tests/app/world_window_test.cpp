@@ -300,6 +300,19 @@ TEST_F(WorldWindowTest, ClosingReleasesTheWorkersAndTheSquares) {
   EXPECT_EQ(window_->panel->rowCount(), 0);
 }
 
+// Each poll places only what arrived: a file's row is written once, when it arrives, however
+// many polls the load takes.
+TEST_F(WorldWindowTest, EachRowIsWrittenOnceAsItsFileArrives) {
+  QTemporaryDir folder;
+  constexpr int kFiles = 60;
+  for (int i = 0; i < kFiles; ++i)
+    Write(folder, QString("%1_18_conv.dat").arg(i + 10), FlatRegion(i + 10, 18).Take());
+  const std::size_t before = window_->PanelRowsWritten();
+  OpenAndWait(folder);
+  EXPECT_EQ(window_->PanelRowsWritten() - before, std::size_t(kFiles));
+  EXPECT_EQ(window_->view->Squares(), kFiles);
+}
+
 TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
