@@ -2,12 +2,22 @@
 
 #include <cstdio>
 
+#include <algorithm>
+
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 
 #include "app/world_window.h"
 #include "scene/world_view.h"
+
+namespace {
+
+constexpr int kChunkWaitMilliseconds = 30000;
+
+}  // namespace
 
 int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
                         const std::optional<ScreenshotView::Size>& size) {
@@ -23,11 +33,26 @@ int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
     std::fprintf(stderr, "%s\n", line.c_str());
 
   window.GoHome();
-  const QImage frame = view.grabFramebuffer();
+  // The chunks near the camera are built in the background: frames are drawn until one asks for
+  // no chunk it does not have, or the time is up.
+  QImage frame = view.grabFramebuffer();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.ChunksComplete() && clock.elapsed() < kChunkWaitMilliseconds) {
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec();
+    frame = view.grabFramebuffer();
+  }
+  const bool complete = view.ChunksComplete();
+  if (!complete) {
+    std::fprintf(stderr, "Chunks still missing after %d s: coarse ground drawn in their place\n",
+                 kChunkWaitMilliseconds / 1000);
+  }
   const QString error = WritePng(frame, QFile::decodeName(QByteArray::fromStdString(outPng)));
   if (!error.isEmpty()) {
     std::fprintf(stderr, "Cannot write %s: %s\n", outPng.c_str(), error.toLocal8Bit().constData());
     return 3;
   }
-  return window.LoadStatus();
+  return complete ? window.LoadStatus() : std::max(window.LoadStatus(), 1);
 }

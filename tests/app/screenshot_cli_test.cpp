@@ -611,3 +611,27 @@ TEST_F(ScreenshotCli, WorldPictureNotWrittenIsExitStatus3) {
       << run.stderrText.toStdString();
   EXPECT_FALSE(QFile::exists(out));
 }
+
+// A region whose blocks on lines 2, 6, 10 ... stand far above the rest: its coarse mesh (lines
+// 0, 4, 8 ... and 255), drawn in place of chunks not yet built, is as flat as a flat region's.
+// The world screenshot waits for the chunks, so its picture shows the difference.
+TEST_F(ScreenshotCli, WorldPictureWaitsForTheChunks) {
+  GeodataBytes flat(20, 18), rough(20, 18);
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j < kBlocksPerSide; ++j) {
+      flat.Flat(100, 0);
+      rough.Flat(i % 4 == 2 || j % 4 == 2 ? 3000 : 100, 0);
+    }
+  }
+  QImage pictures[2];
+  for (int k = 0; k < 2; ++k) {
+    QTemporaryDir world;
+    Write(world.filePath("20_18_conv.dat"), (k == 0 ? flat : rough).Take());
+    const QString out = Path(k == 0 ? "flat.png" : "rough.png");
+    const ViewerRun run = RunViewer({"--world", world.path(), "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    pictures[k] = QImage(out);
+  }
+  ASSERT_EQ(pictures[0].size(), QSize(500, 500));
+  EXPECT_NE(pictures[0], pictures[1]);
+}
