@@ -20,7 +20,7 @@ constexpr int kChunkWaitMilliseconds = 30000;
 }  // namespace
 
 int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
-                        const std::optional<ScreenshotView::Size>& size) {
+                        const std::optional<ScreenshotView::Size>& size, const WorldPose& pose) {
   WorldWindow window;  // never shown: the frame is not bound by the screen
   WorldView& view = *window.view;
   if (!StartOffscreen(view, size)) return 3;
@@ -32,7 +32,11 @@ int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
   for (const std::string& line : window.Report())
     std::fprintf(stderr, "%s\n", line.c_str());
 
-  window.GoHome();
+  if (!window.PlaceCamera(pose)) {
+    std::fprintf(stderr, "vardok-viewer: --goto X,Y must lie in the world's box: %s\n",
+                 window.WorldBox().c_str());
+    return 2;
+  }
   // The chunks near the camera are built in the background: frames are drawn until one asks for
   // no chunk it does not have, or the time is up.
   QImage frame = view.grabFramebuffer();

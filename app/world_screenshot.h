@@ -1,12 +1,13 @@
 #pragma once
-// vardok-viewer --world DIR --screenshot OUT.png: the world window's home frame once every file
-// of DIR is read and the chunks near the camera are built (or 30 s have
+// vardok-viewer --world DIR --screenshot OUT.png: the world window's frame (home, or the pose
+// asked for) once every file of DIR is read and the chunks near the camera are built (or 30 s have
 // passed), written as the region screenshot writes its picture.
 
 #include <optional>
 #include <string>
 
 #include "app/screenshot.h"
+#include "app/view_pose.h"
 
 // OUT must already be checked (see ParseCommandLine). Exit status: 0 every file read without
 // messages, 1 some file had messages, was broken or a duplicate, or chunks were still missing
@@ -17,4 +18,4 @@
 // (WorldWindow::PlaceCamera); a point outside the world's box is a usage error: said on stderr with
 // the box, exit status 2, nothing written.
 int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
-                        const std::optional<ScreenshotView::Size>& size);
+                        const std::optional<ScreenshotView::Size>& size, const WorldPose& pose);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <QAction>
 #include <QDropEvent>
@@ -380,16 +381,60 @@ void WorldWindow::FlyTo(int row) {
   atHome_ = false;
 }
 
+// The regions drawn with their coarse ground, and the file of each.
+std::vector<ShownRegion> WorldWindow::ShownRegions(std::vector<std::size_t>& fileOf) const {
+  std::vector<ShownRegion> shown;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!shown_[i] || !files_[i].coarse) continue;
+    shown.push_back({*files_[i].entry->region, files_[i].coarse});
+    fileOf.push_back(i);
+  }
+  return shown;
+}
+
+std::string WorldWindow::WorldBox() const {
+  // Squares' borders lie on whole multiples of 16384 units.
+  const auto number = [](double value) { return std::to_string(std::llround(value)); };
+  return "x " + number(frame_.centerX - frame_.halfWidth) + " to " +
+         number(frame_.centerX + frame_.halfWidth) + ", y " +
+         number(frame_.centerY - frame_.halfHeight) + " to " +
+         number(frame_.centerY + frame_.halfHeight);
+}
+
+bool WorldWindow::PlaceCamera(const WorldPose& pose) {
+  GoHome();
+  if (pose.at) {
+    const double x = (*pose.at)[0], y = (*pose.at)[1];
+    if (std::abs(x - frame_.centerX) > frame_.halfWidth ||
+        std::abs(y - frame_.centerY) > frame_.halfHeight) {
+      return false;
+    }
+    // On the ground drawn there: a vertical line cast over the world, height 0 over a hole.
+    std::vector<std::size_t> fileOf;
+    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+    const std::optional<WorldHit> hit =
+        CastOverWorld(shown, frame_, ToScene(frame_, x, y, 1e7), ToScene(frame_, x, y, -1e7));
+    view->Pivot().SetPosition(glm::vec3(ToScene(frame_, x, y, hit ? hit->point.z : 0)));
+  }
+  Camera& camera = view->OrbitCamera();
+  const float home = glm::length(camera.Position());
+  OrbitPitch(camera,
+             static_cast<float>(90 - double{kHomePitch} - std::clamp(pose.elevation, -90.0, 90.0)));
+  // A positive turn is clockwise.
+  TurnAboutVertical(
+      camera, static_cast<float>(-std::remainder(pose.azimuth, 360.0) * std::numbers::pi / 180));
+  if (pose.distance)
+    ScaleTargetDistance(camera, static_cast<float>(*pose.distance / home), bounds_);
+  atHome_ = false;
+  UpdatePointerLine();
+  return true;
+}
+
 void WorldWindow::UpdatePointerLine() {
   QString text;
   if (pointer_) {
-    std::vector<ShownRegion> shown;
     std::vector<std::size_t> fileOf;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (!shown_[i] || !files_[i].coarse) continue;
-      shown.push_back({*files_[i].entry->region, files_[i].coarse});
-      fileOf.push_back(i);
-    }
+    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     const FrameTransforms next = view->NextFrame();
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
     if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 
 #include "app/user_dialogs.h"
+#include "app/view_pose.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/view_input.h"
 #include "world/grid_cache.h"
@@ -56,6 +57,11 @@ class WorldWindow : public QMainWindow {
   void GoHome();
   // The row of the panel's file `path`, -1 when it is not listed.
   int PanelRow(const std::string& path) const;
+  // Puts the orbit camera at `pose`, held to the wheel's bounds. False, the camera at home,
+  // when `pose.at` lies outside the world's box (WorldBox).
+  bool PlaceCamera(const WorldPose& pose);
+  // "x 311296 to 835584, y 294912 to 753664": the box around the world's squares, world units.
+  std::string WorldBox() const;
   // Points the camera at the square of the file in panel row `row`.
   void FlyTo(int row);
   // How many times a panel row's status and message were written since the window was made.
@@ -92,6 +98,7 @@ class WorldWindow : public QMainWindow {
   std::optional<std::size_t> Claim(std::size_t file);
   void ShowFile(std::size_t file);
   void UpdatePanelRow(std::size_t file);
+  std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
   void UpdatePointerLine();
   void ViewMouseEvent(QMouseEvent* event);
   void SetFrame(const WorldFrame& frame);
