@@ -73,7 +73,11 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acClose = new QAction("Close", this);
   acClose->setObjectName("acClose");
   acClose->setShortcut(Qt::Key_Escape);
-  addActions({acOpenFolder, acLevelTint, acClose});
+  acReload = new QAction("Reload", this);
+  acReload->setObjectName("acReload");
+  acReload->setShortcut(Qt::Key_F5);
+  addActions({acOpenFolder, acLevelTint, acClose, acReload});
+  connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
       OpenFolder(QFile::encodeName(*folder).toStdString());
@@ -95,6 +99,9 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   view->setMouseTracking(true);
   view->installEventFilter(this);
   view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
+  connect(view, &WorldView::fileChanged, this, [this](const std::string& path) {
+    if (const int row = PanelRow(path); row >= 0) MarkChanged(static_cast<std::size_t>(row));
+  });
   connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
@@ -147,6 +154,7 @@ void WorldWindow::Release() {
   grids_.Clear();
   files_.clear();
   shown_.clear();
+  changed_.clear();
   named_.clear();
   holders_.clear();
   catalogued_ = complete_ = false;
@@ -162,6 +170,7 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   const std::vector<std::string>& paths = loader_->Files();
   files_.resize(paths.size());
   shown_.resize(paths.size());
+  changed_.resize(paths.size());
   for (const std::string& path : paths)
     named_.push_back(ParseRegionFileName(FileName(path).toStdString()));
   const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
@@ -334,14 +343,36 @@ void WorldWindow::ShowFile(std::size_t file) {
   square.halfSide = static_cast<float>(kRegionSize / 2);
   square.mark = MarkOf(entry.status);
   square.label = RegionLabel(*entry.region);
-  square.path = loader_->Files()[file];
+  // Chunks are read again only from the file that was read here.
+  if (entry.identity) square.path = loader_->Files()[file];
+  square.identity = entry.identity;
   view->ShowSquare(static_cast<int>(file), std::move(square));
+}
+
+void WorldWindow::MarkChanged(std::size_t file) {
+  if (changed_[file]) return;
+  changed_[file] = true;
+  UpdatePanelRow(file);
+}
+
+void WorldWindow::Reload() {
+  if (!loader_) return;
+  const std::string folder = loader_->Folder();
+  const glm::vec3 pivot = view->Pivot().Position(), camera = view->OrbitCamera().Position();
+  const OrbitBounds bounds = bounds_;
+  OpenFolder(folder);
+  view->Pivot().SetPosition(pivot);
+  view->OrbitCamera().SetPosition(camera);
+  bounds_ = bounds;
+  atHome_ = false;
+  UpdatePointerLine();
 }
 
 void WorldWindow::UpdatePanelRow(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
   const int row = static_cast<int>(file);
-  panel->item(row, kStatusColumn)->setText(QString::fromUtf8(StatusName(entry.status)));
+  panel->item(row, kStatusColumn)
+      ->setText(changed_[file] ? QString("changed") : QString::fromUtf8(StatusName(entry.status)));
   panel->item(row, kMessageColumn)->setText(QString::fromStdString(entry.firstMessage));
   ++rowsWritten_;
 }
@@ -440,11 +471,15 @@ void WorldWindow::UpdatePointerLine() {
     if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {
       const std::size_t file = fileOf[hit->shown];
       const std::shared_ptr<const CachedGrid> grid = grids_.Grid(loader_->Files()[file]);
-      if (hit->block < grid->storedBlocks) {
+      const std::string region = "region " + RegionLabel(shown[hit->shown].region);
+      if (!grid->identity || grid->identity != files_[file].entry->identity) {
+        // Nothing of another file is mixed into what the square shows.
+        MarkChanged(file);
+        text = QString::fromStdString(region + kDot + "changed");
+      } else if (hit->block < grid->storedBlocks) {
         std::string line = BlockReadout(grid->state, hit->block, SystemDecimalSeparator());
         std::replace(line.begin(), line.end(), '\n', ' ');
-        text =
-            QString::fromStdString("region " + RegionLabel(shown[hit->shown].region) + kDot + line);
+        text = QString::fromStdString(region + kDot + line);
       }
     }
   }

@@ -4,8 +4,9 @@
 // A side panel lists every file with its status and first message: a click flies the camera to
 // the file's square, Enter opens the file in the region window. A progress bar counts the files
 // read; the line under the view names the block under the pointer. Open folder (Ctrl+O) shows
-// another folder, L tints the chunks by level or stops, Esc closes the window; a folder dropped
-// on it is shown, a file dropped on it goes to the region window.
+// another folder, F5 reads it again keeping the camera (a file rewritten since it was read is
+// "changed" until then), L tints the chunks by level or stops, Esc closes the window; a folder
+// dropped on it is shown, a file dropped on it goes to the region window.
 
 #include <map>
 #include <memory>
@@ -75,6 +76,7 @@ class WorldWindow : public QMainWindow {
   QAction* acOpenFolder = nullptr;
   QAction* acLevelTint = nullptr;  // checkable
   QAction* acClose = nullptr;
+  QAction* acReload = nullptr;  // F5: the folder read again, the camera kept
 
  signals:
   // Every file of the folder has been read.
@@ -97,6 +99,9 @@ class WorldWindow : public QMainWindow {
   void Place(const std::vector<std::size_t>& merged);
   std::optional<std::size_t> Claim(std::size_t file);
   void ShowFile(std::size_t file);
+  // The file is no longer the one read: its row says "changed" until the folder is read again.
+  void MarkChanged(std::size_t file);
+  void Reload();
   void UpdatePanelRow(std::size_t file);
   std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
   void UpdatePointerLine();
@@ -108,6 +113,7 @@ class WorldWindow : public QMainWindow {
   std::unique_ptr<RegionLoader> loader_;
   std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
   std::vector<bool> shown_;        // by files_
+  std::vector<bool> changed_;      // by files_: MarkChanged
   std::vector<std::optional<RegionNumbers>> named_;  // the square each file's name gives
   // Until the catalogue is in: the file drawn at each square claimed so far.
   std::map<std::pair<int, int>, std::size_t> holders_;

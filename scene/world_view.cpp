@@ -595,8 +595,10 @@ void WorldView::DrawPlanned(std::size_t k) {
     DrawCoarsePart(*planned.shown, planned.chunk);
   } else if (!DrawChunk({square.path, planned.chunk, choice.level})) {
     chunksComplete_ = false;
-    chunkRequests_.push_back(
-        {{square.path, planned.chunk, choice.level}, choice.distance, FloorsOf(square)});
+    chunkRequests_.push_back({{square.path, planned.chunk, choice.level},
+                              choice.distance,
+                              FloorsOf(square),
+                              square.identity});
     bool drawn = false;
     for (int other = choice.level + 1; other < kChunkLevels && !drawn; ++other)
       drawn = DrawChunk({square.path, planned.chunk, other});
@@ -664,6 +666,7 @@ void WorldView::PollChunks() {
     const bool unreadable = !mesh || mesh->ground.empty();
     ChunkInfo& info = chunkInfo_[{chunk.id.path, chunk.id.chunk}];
     info.unreadable = unreadable;
+    if (chunk.changed) emit fileChanged(chunk.id.path);
     if (unreadable) continue;
     info.errors = mesh->errors;
     info.low = mesh->low;

@@ -113,8 +113,10 @@ std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_
 CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state,
                                 std::stop_token stop) {
   FirstMessage events;
+  const std::optional<FileIdentity> before = IdentityOf(path);
   const FileRead read = ReadStoppably(path, state, events, std::move(stop));
   CatalogueEntry entry;
+  if (before && IdentityOf(path) == before) entry.identity = before;
   entry.storedBlocks = read.summary.storedBlocks;
   entry.path = path;
   if (read.summary.signatureOk) entry.headerRegion = HeaderRegion(state);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geodata/geodata_state.h"
+#include "world/file_identity.h"
 
 // A square of the world, named by the region numbers of its file, 0 to 255 each.
 struct RegionNumbers {
@@ -47,6 +48,9 @@ struct CatalogueEntry {
   std::string firstMessage;
   // Blocks 0 .. storedBlocks-1 of the reader's grid were written by this file.
   int storedBlocks = 0;
+  // The file read, taken before the read; none when it could not be opened, or when it was no
+  // longer the same file after the read.
+  std::optional<FileIdentity> identity;
   // Set by PlaceEntries: the square the file sits at; none when it is only listed.
   std::optional<RegionNumbers> region;
 };

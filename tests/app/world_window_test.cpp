@@ -1,7 +1,9 @@
 // The world window driven as a user drives it: loading a folder in the background, the picture
 // it draws, the side panel, the camera, the line under the pointer, and its commands.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -394,6 +396,54 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(window_->view, &leave);
   EXPECT_EQ(window_->lblPointer->text(), "");
+}
+
+// A file rewritten in place with new heights, its size and modification time kept (as cp -p
+// keeps them): the line under the pointer and the file's row say "changed", and the new height
+// is not shown. F5 reads the folder again with the camera where it was, and the new height is
+// named.
+TEST_F(WorldWindowTest, AFileRewrittenAfterLoadingIsChangedUntilF5) {
+  QTemporaryDir folder;
+  const QString path = Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  OpenAndWait(folder);
+  window_->FlyTo(0);
+  Camera& camera = window_->view->OrbitCamera();
+  camera.SetPosition(camera.Position() * 0.05f);
+  const auto hover = [this](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window_->view, &move);
+    return window_->lblPointer->text();
+  };
+  const RegionNumbers squares[] = {{20, 18}};
+  // The corner of block (130, 125), near the square's centre.
+  const QPoint at = Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, kHeight));
+  const QString first = hover(at);
+  EXPECT_TRUE(first.contains("height 1000")) << first.toStdString();
+
+  struct stat before {};
+  ASSERT_EQ(::stat(Bytes(path).c_str(), &before), 0);
+  GeodataBytes lower(20, 18);
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j < kBlocksPerSide; ++j)
+      lower.Flat(500, -j);
+  }
+  Write(folder, "20_18_conv.dat", lower.Take());
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Bytes(path).c_str(), times, 0), 0);
+
+  const QString changed = hover(at + QPoint(1, 0));
+  EXPECT_TRUE(changed.endsWith(QString::fromUtf8("\u00B7 changed"))) << changed.toStdString();
+  EXPECT_EQ(window_->panel->item(0, 1)->text(), "changed");
+
+  const glm::vec3 cameraAt = camera.Position();
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(camera.Position(), cameraAt);
+  const QString reloaded = hover(Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, 500)));
+  EXPECT_TRUE(reloaded.contains("block 130, 125 \u00B7 x=16640 y=16000 flat \u00B7 height 500 "))
+      << reloaded.toStdString();
+  EXPECT_EQ(window_->panel->item(0, 1)->text(), "ok");
 }
 
 // A region of flat blocks whose ground stands `height(i, j)` high, water far below.
