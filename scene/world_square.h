@@ -33,7 +33,7 @@ struct WorldSquare {
   // The region's file, read again for the chunks drawn near the camera; empty: always coarse.
   std::string path;
   // The file as it was read for the square: chunks are built only from the same file.
-  std::optional<FileIdentity> identity;
+  std::optional<FileIdentity> identity{};
   // The lowest ground or water of its stored blocks: skirts along a side it shares with another
   // square hang down to the lower of the two squares' lowest.
   float lowestBlockZ = 0;

@@ -50,7 +50,7 @@ struct CatalogueEntry {
   int storedBlocks = 0;
   // The file read, taken before the read; none when it could not be opened, or when it was no
   // longer the same file after the read.
-  std::optional<FileIdentity> identity;
+  std::optional<FileIdentity> identity{};
   // Set by PlaceEntries: the square the file sits at; none when it is only listed.
   std::optional<RegionNumbers> region;
 };

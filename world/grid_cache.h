@@ -19,7 +19,7 @@ struct CachedGrid {
   // Blocks 0 .. storedBlocks-1 were written by the file (none when it could not be read or
   // had a wrong signature); only they say anything about the region.
   int storedBlocks = 0;
-  std::optional<FileIdentity> identity;  // the file read (CatalogueEntry::identity)
+  std::optional<FileIdentity> identity{};  // the file read (CatalogueEntry::identity)
 };
 
 class GridCache {
