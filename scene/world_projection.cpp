@@ -1,12 +1,17 @@
 #include "scene/world_projection.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
+#include <glm/geometric.hpp>
 
 Frustum WorldFrustum(const Camera& camera, int width, int height) {
   const Frustum shape = CameraFrustum(camera, width, height);
-  const double scale = kWorldNearPlane / shape.nearPlane;
+  const glm::dvec3 target =
+      camera.Target ? glm::dvec3(camera.Target->WorldPosition()) : glm::dvec3(0.0);
+  const double distance = glm::length(glm::dvec3(camera.WorldPosition()) - target);
+  const double scale = distance * kWorldNearPerDistance / shape.nearPlane;
+  const double nearPlane = shape.nearPlane * scale;
   return {shape.left * scale, shape.right * scale, shape.bottom * scale,
-          shape.top * scale,  kWorldNearPlane,     kWorldFarPlane};
+          shape.top * scale,  nearPlane,           nearPlane * kWorldFarPerNear};
 }
 
 FrameTransforms ComputeWorldFrameTransforms(const Camera& camera, int width, int height) {
@@ -14,12 +19,4 @@ FrameTransforms ComputeWorldFrameTransforms(const Camera& camera, int width, int
   const Frustum f = WorldFrustum(camera, width, height);
   frame.projection = glm::frustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
   return frame;
-}
-
-glm::dmat4 WorldDepthProjection(const Frustum& f) {
-  glm::dmat4 projection = glm::frustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
-  // Clip z = nearPlane whatever the eye's z; w = -z as before.
-  projection[2][2] = 0;
-  projection[3][2] = f.nearPlane;
-  return projection;
 }

@@ -300,12 +300,6 @@ void WorldView::ReleaseGl() {
   if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
   quadIndices_ = 0;
   quadIndexQuads_ = 0;
-  if (depthFrame_) {
-    glDeleteFramebuffers(1, &depthFrame_);
-    glDeleteRenderbuffers(1, &depthColour_);
-    glDeleteRenderbuffers(1, &depthBuffer_);
-  }
-  depthFrame_ = depthColour_ = depthBuffer_ = 0;
 }
 
 void WorldView::paintGL() {
@@ -316,11 +310,8 @@ void WorldView::paintGL() {
     if (!shown.uploaded) Upload(shown);
   }
   const qreal ratio = devicePixelRatioF();
-  const auto pixelsWide = static_cast<GLsizei>(std::lround(width() * ratio));
-  const auto pixelsHigh = static_cast<GLsizei>(std::lround(height() * ratio));
-  BindDepthFrame(pixelsWide, pixelsHigh);
-  glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-  glViewport(0, 0, pixelsWide, pixelsHigh);
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(width() * ratio)),
+             static_cast<GLsizei>(std::lround(height() * ratio)));
   // The labels' painter leaves a program and buffers of its own bound.
   glUseProgram(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -335,20 +326,19 @@ void WorldView::paintGL() {
   glShadeModel(GL_SMOOTH);
   glEnable(GL_NORMALIZE);
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_GEQUAL);  // the depth range is reversed (world_projection.h)
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
 
   glClearColor(kSilver, kSilver, kSilver, 1);
-  glClearDepth(0);
+  glClearDepth(1);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);  // the picture stays opaque
 
   frame_ = NextFrame();
   clip_ = frame_.projection * frame_.modelView;
-  const Frustum frustum = WorldFrustum(*camera_, width(), height());
   glMatrixMode(GL_PROJECTION);
-  glLoadMatrixd(glm::value_ptr(WorldDepthProjection(frustum)));
+  glLoadMatrixd(glm::value_ptr(frame_.projection));
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixd(glm::value_ptr(frame_.modelView));
 
@@ -371,6 +361,7 @@ void WorldView::paintGL() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   if (!levelTint_) glEnableClientState(GL_COLOR_ARRAY);
+  const Frustum frustum = WorldFrustum(*camera_, width(), height());
   pixelsPerUnitAtOne_ =
       PixelsPerUnitAtOne(height(), (frustum.top - frustum.bottom) / 2, frustum.nearPlane);
   quadsDrawn_ = 0;
@@ -413,35 +404,7 @@ void WorldView::paintGL() {
   DrawMarks();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_DEPTH_TEST);
-  glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-  // The picture into the widget's framebuffer, where the labels are painted over it.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, depthFrame_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
-  glBlitFramebuffer(0, 0, pixelsWide, pixelsHigh, 0, 0, pixelsWide, pixelsHigh, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
   DrawLabels();
-}
-
-// The widget's framebuffer has a 24-bit depth buffer: the world is drawn into one of its own
-// with a 32-bit float depth buffer, made again when the view's size in pixels changes.
-void WorldView::BindDepthFrame(int pixelsWide, int pixelsHigh) {
-  if (!depthFrame_) {
-    glGenFramebuffers(1, &depthFrame_);
-    glGenRenderbuffers(1, &depthColour_);
-    glGenRenderbuffers(1, &depthBuffer_);
-    depthFrameSize_ = {};
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, depthFrame_);
-  if (depthFrameSize_ == QSize(pixelsWide, pixelsHigh)) return;
-  depthFrameSize_ = QSize(pixelsWide, pixelsHigh);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthColour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, pixelsWide, pixelsHigh);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, pixelsWide, pixelsHigh);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, depthColour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
 }
 
 void WorldView::SetFullResolution(bool on) {

@@ -21,8 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include <QSize>
-
 #include "scene/gl_view.h"
 
 #include "scene/projection.h"
@@ -154,7 +152,6 @@ class WorldView : public GlView {
   void ReleaseChunks();
   static void Free(Buffer& buffer);
   void EnsureQuadIndices(int quads);
-  void BindDepthFrame(int pixelsWide, int pixelsHigh);
   void DrawMarks() const;
   void DrawLabels();
   void Release(Shown& shown);
@@ -203,8 +200,5 @@ class WorldView : public GlView {
   bool chunksComplete_ = true;
   FrameTransforms frame_;
   glm::dmat4 clip_{1.0};  // frame_'s projection times its model-view
-  // The framebuffer drawn into, its colour and float depth renderbuffers, and their size.
-  unsigned depthFrame_ = 0, depthColour_ = 0, depthBuffer_ = 0;
-  QSize depthFrameSize_;
   int frames_ = 0;
 };

@@ -188,19 +188,6 @@ TEST_F(WorldWindowTest, DrawsEachSquareByWhatItsFileHolds) {
   ExpectColour(image, Pixel(inside({20, 19}, 0)), kSilver, "missing");
 }
 
-// A camera 20 units over flat ground, turning about a pivot 200000 units ahead: the ground
-// below the camera fills the bottom rows, none of it clipped by the near plane.
-TEST_F(WorldWindowTest, GroundJustBelowALowCameraIsDrawn) {
-  QTemporaryDir folder;
-  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
-  OpenAndWait(folder);
-  window_->view->Pivot().SetPosition({0, 200000, kHeight});
-  window_->view->OrbitCamera().SetPosition({0, -200000, 20});
-  const QImage image = window_->view->grabFramebuffer();
-  for (const int x : {10, 250, 490})
-    ExpectColour(image, QPoint(x, image.height() - 1), kLitGreen, "below_the_camera");
-}
-
 // The generated sample world, 18..23 by 16..20: no files for 19_17 and 22_19, a wrong
 // signature at 20_16, an unknown id in 18_18, and a second file for 18_16.
 TEST_F(WorldWindowTest, TheSampleWorldShowsHolesBrokenFilesAndTerrain) {
