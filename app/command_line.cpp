@@ -17,7 +17,8 @@ const char kUsage[] =
     "       vardok-viewer --screenshot OUT.png [--size W,H] [--no-hud]\n"
     "                     [--orbit AZIMUTH,ELEVATION,DISTANCE | --walk X,Y,Z,HEADING,PITCH]\n"
     "                     [FILE]\n"
-    "       vardok-viewer --world DIR [--screenshot OUT.png [--size W,H]]\n"
+    "       vardok-viewer --world DIR [--screenshot OUT.png [--size W,H] [--goto X,Y]\n"
+    "                     [--orbit AZIMUTH,ELEVATION[,DISTANCE]]]\n"
     "       vardok-viewer -h | --help | --version\n"
     "\n"
     "Shows a Vardok geodata file (xx_yy_conv.dat) as lit 3D terrain in a window.\n"
@@ -25,9 +26,10 @@ const char kUsage[] =
     "  FILE                  the geodata file to open at start\n"
     "  --watch               read the open file again whenever it changes on disk\n"
     "  --world DIR           show every region file of DIR in the world window; with\n"
-    "                        --screenshot, write its home frame once all are loaded: exit\n"
-    "                        status 0 every file ok and drawn, 1 some file not ok or not\n"
-    "                        drawn, 2 none readable, 3 no picture\n"
+    "                        --screenshot, write its home frame once all are loaded and the\n"
+    "                        chunks near the camera are in: exit status 0 every file ok and\n"
+    "                        drawn, 1 some file not ok or not drawn (or the chunks took over\n"
+    "                        30 s), 2 none readable, 3 no picture\n"
     "  --screenshot OUT.png  write the view's first frame to OUT.png instead of opening the\n"
     "                        window; exit status 0 read without messages, 1 read with messages,\n"
     "                        2 FILE could not be read (the picture is then the start-up one),\n"
@@ -37,7 +39,12 @@ const char kUsage[] =
     "                        the orbit camera turned AZIMUTH degrees counter-clockwise (seen\n"
     "                        from above) from home, ELEVATION degrees above the horizon (held\n"
     "                        within about 88.57 of it), DISTANCE units from the region's centre\n"
-    "                        (held to 100..75000); home is 0,30,30000\n"
+    "                        (held to 100..75000); home is 0,30,30000. With --world the same\n"
+    "                        from the point the camera turns about, DISTANCE home's when left\n"
+    "                        out and held to 100 to twice home's; home is 0,30\n"
+    "  --goto X,Y            with --world: the camera turns about world X,Y (as the line under\n"
+    "                        the view shows them) on the ground there; a point outside the\n"
+    "                        world's box is a usage error; home is the world's centre\n"
     "  --walk X,Y,Z,HEADING,PITCH\n"
     "                        the walk camera at world X and Y and height Z (as its HUD shows\n"
     "                        them: Z above the lower of 0 and the file's lowest stored height,\n"
@@ -55,7 +62,7 @@ const char kUsage[] =
     "  0  the window was closed, or --help or --version; with --screenshot, FILE read\n"
     "     without messages (with --world, every file)\n"
     "  1  with --screenshot, FILE read with messages (with --world, some file not ok\n"
-    "     or not drawn)\n"
+    "     or not drawn, or its chunks took over 30 s)\n"
     "  2  a usage error; with --screenshot, FILE could not be read (with --world, none\n"
     "     was readable)\n"
     "  3  no display that answers; with --screenshot, no picture\n";
@@ -172,7 +179,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption noHud("no-hud", {});
   const QCommandLineOption watch("watch", {});
   const QCommandLineOption world("world", {}, "DIR");
-  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud, watch, world});
+  const QCommandLineOption goTo("goto", {}, "X,Y");
+  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud, watch, world, goTo});
   if (!parser.parse(arguments)) return UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) return Only(CommandLine::Action::Help);
   if (parser.isSet(version)) return Only(CommandLine::Action::Version);
@@ -181,7 +189,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (positional.size() > 1) return UsageError("more than one FILE");
   CommandLine line;
   if (!positional.isEmpty()) line.file = Bytes(positional.front());
-  for (const QCommandLineOption* option : {&size, &orbit, &walk, &noHud}) {
+  for (const QCommandLineOption* option : {&size, &orbit, &walk, &noHud, &goTo}) {
     if (parser.isSet(*option) && !parser.isSet(screenshot))
       return UsageError("--" + Bytes(option->names().front()) + " needs --screenshot");
   }
@@ -189,16 +197,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (parser.isSet(world)) {
     if (parser.values(world).size() > 1) return UsageError("--world given more than once");
     if (line.file) return UsageError("--world shows a folder, not FILE");
-    for (const QCommandLineOption* option : {&watch, &orbit, &walk, &noHud}) {
+    for (const QCommandLineOption* option : {&watch, &walk, &noHud}) {
       if (parser.isSet(*option))
         return UsageError("--" + Bytes(option->names().front()) + " cannot be used with --world");
     }
     line.world = Bytes(parser.value(world));
+  } else if (parser.isSet(goTo)) {
+    return UsageError("--goto needs --world");
   }
   if (!parser.isSet(screenshot)) return line;
   if (line.watch) return UsageError("--watch needs the window, not --screenshot");
   const QStringList given = parser.optionNames();  // with an option as often as it was given
-  for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk, &noHud}) {
+  for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk, &noHud, &goTo}) {
     if (given.count(option->names().front()) > 1)
       return UsageError("--" + Bytes(option->names().front()) + " given more than once");
   }
@@ -216,7 +226,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                           " to " + std::to_string(kLargestSide),
                       value);
   }
-  if (parser.isSet(orbit)) {
+  if (parser.isSet(orbit) && line.world) {
+    const std::string value = Bytes(parser.value(orbit));
+    std::optional<std::vector<double>> n = Numbers(value, 3);
+    if (!n) n = Numbers(value, 2);
+    if (!n || (n->size() == 3 && (*n)[2] < 0)) {
+      return BadValue(
+          "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, DISTANCE not "
+          "negative",
+          value);
+    }
+    line.worldPose.azimuth = (*n)[0];
+    line.worldPose.elevation = (*n)[1];
+    if (n->size() == 3) line.worldPose.distance = (*n)[2];
+  } else if (parser.isSet(orbit)) {
     const std::string value = Bytes(parser.value(orbit));
     const std::optional<std::vector<double>> n = Numbers(value, 3);
     if (!n || (*n)[2] < 0) {
@@ -224,6 +247,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
           "--orbit AZIMUTH,ELEVATION,DISTANCE must be three numbers, DISTANCE not negative", value);
     }
     line.shot.orbit = OrbitPose{(*n)[0], (*n)[1], (*n)[2]};
+  }
+  if (parser.isSet(goTo)) {
+    const std::string value = Bytes(parser.value(goTo));
+    const std::optional<std::vector<double>> n = Numbers(value, 2);
+    if (!n) return BadValue("--goto X,Y must be two numbers", value);
+    line.worldPose.at = std::array<double, 2>{(*n)[0], (*n)[1]};
   }
   if (parser.isSet(walk)) {
     const std::string value = Bytes(parser.value(walk));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/screenshot.h"
+#include "app/view_pose.h"
 
 struct CommandLine {
   enum class Action { OpenWindow, Screenshot, Help, Version, UsageError };
@@ -16,6 +17,7 @@ struct CommandLine {
   bool watch = false;                // --watch: read the open file again when it changes
   std::string screenshotOut;         // OUT.png of --screenshot
   ScreenshotView shot;               // --size, --orbit, --walk, --no-hud
+  WorldPose worldPose;               // with --world: --goto, --orbit
   std::string error;                 // UsageError: the line said before the usage
   bool showUsage = true;             // false when the line itself says what a value must be
 };

@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
   int qtArgc = std::min(argc, 1);
   QApplication app(qtArgc, argv);
   if (line.action == CommandLine::Action::Screenshot) {
-    if (line.world) return TakeWorldScreenshot(line.screenshotOut, *line.world, line.shot.size);
+    if (line.world) {
+      return TakeWorldScreenshot(line.screenshotOut, *line.world, line.shot.size, line.worldPose);
+    }
     return TakeScreenshot(line.screenshotOut, line.file, line.shot);
   }
 

@@ -1,7 +1,10 @@
 #pragma once
-// Camera poses asked for on the command line (vardok-viewer --screenshot --orbit / --walk),
-// applied to the scene without a window. Angles are degrees, distances and positions world
-// units.
+// Camera poses asked for on the command line (vardok-viewer --screenshot --orbit / --walk, and
+// --world's --goto / --orbit), applied to the scene without a window. Angles are degrees,
+// distances and positions world units.
+
+#include <array>
+#include <optional>
 
 #include "geodata/geodata_state.h"
 #include "scene/scene.h"
@@ -11,6 +14,17 @@ struct OrbitPose {
   double azimuth;    // from home (camera on the -y side), counter-clockwise seen from above
   double elevation;  // above the horizon; home is 30
   double distance;   // from the region's centre; home is 30000
+};
+
+// The world window's orbit camera (WorldWindow::PlaceCamera): turned about world point `at` (world
+// units; the world's centre when none) standing on the ground drawn there, from home's angle turned
+// by `azimuth` degrees counter-clockwise seen from above, `elevation` degrees above the horizon,
+// `distance` units away (home's when none).
+struct WorldPose {
+  std::optional<std::array<double, 2>> at;
+  double azimuth = 0;
+  double elevation = 30;
+  std::optional<double> distance;
 };
 
 // The walker: world x and y, scene z (the height the HUD shows), and where it looks.

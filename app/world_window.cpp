@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <QAction>
 #include <QDropEvent>
@@ -73,7 +74,11 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acClose = new QAction("Close", this);
   acClose->setObjectName("acClose");
   acClose->setShortcut(Qt::Key_Escape);
-  addActions({acOpenFolder, acLevelTint, acClose});
+  acReload = new QAction("Reload", this);
+  acReload->setObjectName("acReload");
+  acReload->setShortcut(Qt::Key_F5);
+  addActions({acOpenFolder, acLevelTint, acClose, acReload});
+  connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
       OpenFolder(QFile::encodeName(*folder).toStdString());
@@ -95,6 +100,9 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   view->setMouseTracking(true);
   view->installEventFilter(this);
   view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
+  connect(view, &WorldView::fileChanged, this, [this](const std::string& path) {
+    if (const int row = PanelRow(path); row >= 0) MarkChanged(static_cast<std::size_t>(row));
+  });
   connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
@@ -140,18 +148,32 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
 // The loader goes first: it cancels and waits for its workers.
 WorldWindow::~WorldWindow() = default;
 
-void WorldWindow::OpenFolder(const std::string& folder) {
+void WorldWindow::Release() {
   loader_.reset();
   poll_->stop();
   view->Clear();
+  grids_.Clear();
   files_.clear();
-  catalogued_ = false;
+  shown_.clear();
+  changed_.clear();
+  named_.clear();
+  holders_.clear();
+  catalogued_ = complete_ = false;
   lowest_ = highest_ = 0;
   lblPointer->clear();
+  panel->setRowCount(0);
+}
+
+void WorldWindow::OpenFolder(const std::string& folder) {
+  Release();
 
   loader_ = std::make_unique<RegionLoader>(folder);
   const std::vector<std::string>& paths = loader_->Files();
   files_.resize(paths.size());
+  shown_.resize(paths.size());
+  changed_.resize(paths.size());
+  for (const std::string& path : paths)
+    named_.push_back(ParseRegionFileName(FileName(path).toStdString()));
   const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
   setWindowTitle("Vardok world - " + name);
   lblFolder->setText(loader_->ListError()
@@ -166,14 +188,14 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   }
   progress->setRange(0, std::max<int>(1, static_cast<int>(paths.size())));
   progress->setValue(0);
-  Place();
+  Place({});
   GoHome();
   poll_->start();
   Poll();
 }
 
 bool WorldWindow::Loaded() const {
-  return loader_ && (catalogued_ || loader_->Files().empty());
+  return loader_ && complete_;
 }
 
 std::size_t WorldWindow::FilesRead() const {
@@ -181,14 +203,13 @@ std::size_t WorldWindow::FilesRead() const {
 }
 
 void WorldWindow::closeEvent(QCloseEvent* event) {
-  if (loader_) loader_->Cancel();
-  poll_->stop();
+  Release();
   QMainWindow::closeEvent(event);
 }
 
 int WorldWindow::LoadStatus() const {
   std::vector<CatalogueEntry> entries;
-  for (const FileState& file : files_) {
+  for (const LoadedFile& file : files_) {
     if (file.entry) entries.push_back(*file.entry);
   }
   return CatalogueExitStatus(entries);
@@ -224,18 +245,11 @@ std::vector<std::string> WorldWindow::Report() const {
 
 void WorldWindow::Poll() {
   if (!loader_) return;
-  std::vector<ArrivedRegion> arrived = loader_->TakeArrived();
-  for (ArrivedRegion& region : arrived) {
-    FileState& file = files_[region.file];
-    file.entry = std::move(region.entry);
-    file.coarse = std::move(region.coarse);
-  }
-  if (std::optional<WorldCatalogue> catalogue = loader_->Catalogue()) {
-    for (std::size_t i = 0; i < files_.size(); ++i)
-      files_[i].entry = catalogue->entries[i];
-    catalogued_ = true;
-  }
-  if (!arrived.empty() || catalogued_) Place();
+  LoadUpdate update = loader_->Take();
+  catalogued_ = update.catalogue.has_value();
+  const MergeResult merged = MergeLoad(files_, std::move(update));
+  complete_ = merged.complete;
+  if (!merged.changed.empty()) Place(merged.changed);
   const LoadProgress done = loader_->Progress();
   progress->setValue(static_cast<int>(done.done));
   if (Loaded()) {
@@ -247,49 +261,65 @@ void WorldWindow::Poll() {
   }
 }
 
-// Places the files read so far together, as the whole catalogue will place them, so that a
-// duplicate is hidden as soon as the file drawn in its place is in. Files not read yet claim
-// the square their name gives, so that the frame holds them from the start.
-void WorldWindow::Place() {
-  std::vector<CatalogueEntry> entries;
-  std::vector<std::size_t> fileOf;
+// Places the `merged` files (ascending): their entries or meshes arrived, or the catalogue
+// changed them. Until the catalogue is in, each claims its square among the files read so far,
+// as the catalogue will place them, so that a duplicate is hidden as soon as the file drawn in
+// its place is in. Files not read yet claim the square their name gives, so that the frame holds
+// them from the start. Only the files placed, and those they displace, are shown again and have
+// their rows rewritten.
+void WorldWindow::Place(const std::vector<std::size_t>& merged) {
+  std::vector<std::size_t> touched = merged;
+  if (!catalogued_) {
+    for (const std::size_t i : merged) {
+      if (const std::optional<std::size_t> displaced = Claim(i)) touched.push_back(*displaced);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  }
   std::vector<RegionNumbers> squares;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i].entry) {
-      entries.push_back(*files_[i].entry);
-      fileOf.push_back(i);
-    } else if (const auto named =
-                   ParseRegionFileName(FileName(loader_->Files()[i]).toStdString())) {
-      squares.push_back(*named);
-    }
-  }
-  if (!catalogued_) PlaceEntries(entries);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].region) squares.push_back(*entries[k].region);
+    const std::optional<RegionNumbers>& square =
+        files_[i].entry ? files_[i].entry->region : named_[i];
+    if (square) squares.push_back(*square);
   }
   const WorldFrame frame = FrameAround(squares);
   if (frame.centerX != frame_.centerX || frame.centerY != frame_.centerY ||
       frame.halfWidth != frame_.halfWidth || frame.halfHeight != frame_.halfHeight) {
     SetFrame(frame);
   }
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::size_t i = fileOf[k];
-    const CatalogueEntry& placed = entries[k];
-    const bool drawn = Drawn(placed);
-    const bool changed = !files_[i].shown || files_[i].entry->status != placed.status;
-    files_[i].entry->region = placed.region;
-    files_[i].entry->drawnInstead = placed.drawnInstead;
-    if (drawn && changed) ShowFile(i);
-    if (!drawn && files_[i].shown) view->RemoveSquare(static_cast<int>(i));
-    files_[i].shown = drawn;
+  for (const std::size_t i : touched) {
+    const bool drawn = Drawn(*files_[i].entry);
+    // Meshes not yet moved to the view: they arrived after the square was shown without them.
+    const bool fresh = files_[i].coarse && !files_[i].coarse->ground.empty();
+    if (drawn && (!shown_[i] || fresh)) ShowFile(i);
+    if (!drawn && shown_[i]) view->RemoveSquare(static_cast<int>(i));
+    shown_[i] = drawn;
     UpdatePanelRow(i);
   }
+}
+
+// File `file`, just read, claims its square: where another file read before claims it too, the
+// one the catalogue would draw is drawn and the other names it. Returns the file it displaced.
+std::optional<std::size_t> WorldWindow::Claim(std::size_t file) {
+  CatalogueEntry& entry = *files_[file].entry;
+  if (!entry.region) return std::nullopt;
+  const auto [holder, first] = holders_.try_emplace({entry.region->x, entry.region->y}, file);
+  if (first || holder->second == file) return std::nullopt;
+  const std::size_t other = holder->second;
+  CatalogueEntry& held = *files_[other].entry;
+  if (!DrawnRather(entry, held)) {
+    entry.drawnInstead = held.path;
+    return std::nullopt;
+  }
+  held.drawnInstead = entry.path;
+  holder->second = file;
+  return other;
 }
 
 void WorldWindow::SetFrame(const WorldFrame& frame) {
   frame_ = frame;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i].shown)
+    if (shown_[i])
       view->MoveSquare(static_cast<int>(i), RegionOffset(frame_, *files_[i].entry->region));
   }
 }
@@ -309,23 +339,47 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.lowestZ = coarse->lowestZ;
     square.highestZ = coarse->highestZ;
     square.lowestBlockZ = coarse->lowestBlockZ;
+    square.highestBlockZ = coarse->highestBlockZ;
     square.minHeight = coarse->minHeight;
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);
   square.mark = MarkOf(entry.status);
   square.label = RegionLabel(*entry.region);
-  square.path = loader_->Files()[file];
+  // Chunks are read again only from the file that was read here.
+  if (entry.identity) square.path = loader_->Files()[file];
+  square.identity = entry.identity;
   view->ShowSquare(static_cast<int>(file), std::move(square));
+}
+
+void WorldWindow::MarkChanged(std::size_t file) {
+  if (changed_[file]) return;
+  changed_[file] = true;
+  UpdatePanelRow(file);
+}
+
+void WorldWindow::Reload() {
+  if (!loader_) return;
+  const std::string folder = loader_->Folder();
+  const glm::vec3 pivot = view->Pivot().Position(), camera = view->OrbitCamera().Position();
+  const OrbitBounds bounds = bounds_;
+  OpenFolder(folder);
+  view->Pivot().SetPosition(pivot);
+  view->OrbitCamera().SetPosition(camera);
+  bounds_ = bounds;
+  atHome_ = false;
+  UpdatePointerLine();
 }
 
 void WorldWindow::UpdatePanelRow(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
   const int row = static_cast<int>(file);
-  panel->item(row, kStatusColumn)->setText(QString::fromUtf8(StatusName(entry.status)));
+  panel->item(row, kStatusColumn)
+      ->setText(changed_[file] ? QString("changed") : QString::fromUtf8(StatusName(entry.status)));
   panel->item(row, kMessageColumn)
       ->setText(entry.drawnInstead ? "not drawn: " + FileName(*entry.drawnInstead)
                                    : QString::fromStdString(entry.firstMessage));
+  ++rowsWritten_;
 }
 
 int WorldWindow::PanelRow(const std::string& path) const {
@@ -355,7 +409,7 @@ void WorldWindow::GoHome() {
 
 void WorldWindow::FlyTo(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) return;
-  const FileState& file = files_[static_cast<std::size_t>(row)];
+  const LoadedFile& file = files_[static_cast<std::size_t>(row)];
   if (!file.entry || !file.entry->region) return;
   const glm::dvec3 centre = RegionOffset(frame_, *file.entry->region);
   const glm::dvec3 half(kRegionSize / 2, kRegionSize / 2, 0);
@@ -363,26 +417,74 @@ void WorldWindow::FlyTo(int row) {
   atHome_ = false;
 }
 
+// The regions drawn with their coarse ground, and the file of each.
+std::vector<ShownRegion> WorldWindow::ShownRegions(std::vector<std::size_t>& fileOf) const {
+  std::vector<ShownRegion> shown;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!shown_[i] || !files_[i].coarse) continue;
+    shown.push_back({*files_[i].entry->region, files_[i].coarse});
+    fileOf.push_back(i);
+  }
+  return shown;
+}
+
+std::string WorldWindow::WorldBox() const {
+  // Squares' borders lie on whole multiples of 16384 units.
+  const auto number = [](double value) { return std::to_string(std::llround(value)); };
+  return "x " + number(frame_.centerX - frame_.halfWidth) + " to " +
+         number(frame_.centerX + frame_.halfWidth) + ", y " +
+         number(frame_.centerY - frame_.halfHeight) + " to " +
+         number(frame_.centerY + frame_.halfHeight);
+}
+
+bool WorldWindow::PlaceCamera(const WorldPose& pose) {
+  GoHome();
+  if (pose.at) {
+    const double x = (*pose.at)[0], y = (*pose.at)[1];
+    if (std::abs(x - frame_.centerX) > frame_.halfWidth ||
+        std::abs(y - frame_.centerY) > frame_.halfHeight) {
+      return false;
+    }
+    // On the ground drawn there: a vertical line cast over the world, height 0 over a hole.
+    std::vector<std::size_t> fileOf;
+    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+    const std::optional<WorldHit> hit =
+        CastOverWorld(shown, frame_, ToScene(frame_, x, y, 1e7), ToScene(frame_, x, y, -1e7));
+    view->Pivot().SetPosition(glm::vec3(ToScene(frame_, x, y, hit ? hit->point.z : 0)));
+  }
+  Camera& camera = view->OrbitCamera();
+  const float home = glm::length(camera.Position());
+  OrbitPitch(camera,
+             static_cast<float>(90 - double{kHomePitch} - std::clamp(pose.elevation, -90.0, 90.0)));
+  // A positive turn is clockwise.
+  TurnAboutVertical(
+      camera, static_cast<float>(-std::remainder(pose.azimuth, 360.0) * std::numbers::pi / 180));
+  if (pose.distance)
+    ScaleTargetDistance(camera, static_cast<float>(*pose.distance / home), bounds_);
+  atHome_ = false;
+  UpdatePointerLine();
+  return true;
+}
+
 void WorldWindow::UpdatePointerLine() {
   QString text;
   if (pointer_) {
-    std::vector<ShownRegion> shown;
     std::vector<std::size_t> fileOf;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (!files_[i].shown || !files_[i].coarse) continue;
-      shown.push_back({*files_[i].entry->region, files_[i].coarse});
-      fileOf.push_back(i);
-    }
+    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     const FrameTransforms next = view->NextFrame();
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
     if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {
       const std::size_t file = fileOf[hit->shown];
       const std::shared_ptr<const CachedGrid> grid = grids_.Grid(loader_->Files()[file]);
-      if (hit->block < grid->storedBlocks) {
+      const std::string region = "region " + RegionLabel(shown[hit->shown].region);
+      if (!grid->identity || grid->identity != files_[file].entry->identity) {
+        // Nothing of another file is mixed into what the square shows.
+        MarkChanged(file);
+        text = QString::fromStdString(region + kDot + "changed");
+      } else if (hit->block < grid->storedBlocks) {
         std::string line = BlockReadout(grid->state, hit->block, SystemDecimalSeparator());
         std::replace(line.begin(), line.end(), '\n', ' ');
-        text =
-            QString::fromStdString("region " + RegionLabel(shown[hit->shown].region) + kDot + line);
+        text = QString::fromStdString(region + kDot + line);
       }
     }
   }

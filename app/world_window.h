@@ -4,21 +4,25 @@
 // A side panel lists every file with its status and first message: a click flies the camera to
 // the file's square, Enter opens the file in the region window. A progress bar counts the files
 // read; the line under the view names the block under the pointer. Open folder (Ctrl+O) shows
-// another folder, L tints the chunks by level or stops, Esc closes the window; a folder dropped
-// on it is shown, a file dropped on it goes to the region window.
+// another folder, F5 reads it again keeping the camera (a file rewritten since it was read is
+// "changed" until then), L tints the chunks by level or stops, Esc closes the window; a folder
+// dropped on it is shown, a file dropped on it goes to the region window.
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMainWindow>
 
 #include "app/user_dialogs.h"
+#include "app/view_pose.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/view_input.h"
 #include "world/grid_cache.h"
+#include "world/load_merge.h"
 #include "world/region_loader.h"
 #include "world/world_frame.h"
 
@@ -54,8 +58,15 @@ class WorldWindow : public QMainWindow {
   void GoHome();
   // The row of the panel's file `path`, -1 when it is not listed.
   int PanelRow(const std::string& path) const;
+  // Puts the orbit camera at `pose`, held to the wheel's bounds. False, the camera at home,
+  // when `pose.at` lies outside the world's box (WorldBox).
+  bool PlaceCamera(const WorldPose& pose);
+  // "x 311296 to 835584, y 294912 to 753664": the box around the world's squares, world units.
+  std::string WorldBox() const;
   // Points the camera at the square of the file in panel row `row`.
   void FlyTo(int row);
+  // How many times a panel row's status and message were written since the window was made.
+  std::size_t PanelRowsWritten() const { return rowsWritten_; }
 
   WorldView* view = nullptr;
   QTableWidget* panel = nullptr;
@@ -65,6 +76,7 @@ class WorldWindow : public QMainWindow {
   QAction* acOpenFolder = nullptr;
   QAction* acLevelTint = nullptr;  // checkable
   QAction* acClose = nullptr;
+  QAction* acReload = nullptr;  // F5: the folder read again, the camera kept
 
  signals:
   // Every file of the folder has been read.
@@ -74,21 +86,24 @@ class WorldWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Closing cancels the load under way.
+  // Closing releases everything: the load under way and the chunks' workers stop, the timers
+  // stop, the buffers and caches are freed, and the panel is emptied.
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
-  struct FileState {
-    std::optional<CatalogueEntry> entry;   // once read, placed as the whole catalogue places it
-    std::shared_ptr<CoarseRegion> coarse;  // its meshes moved to the view once shown
-    bool shown = false;
-  };
+  // Stops the load and the view's work and drops what they hold.
+  void Release();
   void Poll();
-  void Place();
+  void Place(const std::vector<std::size_t>& merged);
+  std::optional<std::size_t> Claim(std::size_t file);
   void ShowFile(std::size_t file);
+  // The file is no longer the one read: its row says "changed" until the folder is read again.
+  void MarkChanged(std::size_t file);
+  void Reload();
   void UpdatePanelRow(std::size_t file);
+  std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
   void UpdatePointerLine();
   void ViewMouseEvent(QMouseEvent* event);
   void SetFrame(const WorldFrame& frame);
@@ -96,8 +111,14 @@ class WorldWindow : public QMainWindow {
 
   std::unique_ptr<UserDialogs> dialogs_;
   std::unique_ptr<RegionLoader> loader_;
-  std::vector<FileState> files_;
+  std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
+  std::vector<bool> shown_;        // by files_
+  std::vector<bool> changed_;      // by files_: MarkChanged
+  std::vector<std::optional<RegionNumbers>> named_;  // the square each file's name gives
+  // Until the catalogue is in: the file drawn at each square claimed so far.
+  std::map<std::pair<int, int>, std::size_t> holders_;
   bool catalogued_ = false;  // the whole catalogue is placed
+  bool complete_ = false;    // and every file has arrived
   WorldFrame frame_;
   double lowest_ = 0, highest_ = 0;  // heights of the squares shown so far, and 0
   OrbitBounds bounds_;               // of the wheel: 100 units to twice the home distance
@@ -108,4 +129,5 @@ class WorldWindow : public QMainWindow {
   QTimer* poll_ = nullptr;
   NavigationState nav_;
   std::optional<QPoint> pointer_;  // over the view, in its pixels
+  std::size_t rowsWritten_ = 0;
 };

@@ -10,7 +10,11 @@
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
 //     frame against the region view's frame, median of 11; goal at most 1.5 x;
 //   RSS after 200 scripted moves low across the world against RSS at the world's first complete
-//     frame at home, both before the region view is built in this process; goal within 10%.
+//     frame at home, both before the region view is built in this process; goal within 10%;
+//   cancel: closing the world window while the world loads, wall time; goal at most 100 ms;
+//   RSS of this process with the empty world window shown, once the world is loaded, and after
+//     the window is closed (the region view gone first); goal after closing at most 10 MB above
+//     the empty window.
 // --smoke uses the 3 x 3 world and one run (one frame) of each. Needs a display (xvfb-run).
 
 #include <unistd.h>
@@ -183,7 +187,10 @@ int main(int argc, char** argv) {
   GiveLargeBlocksBack();
   QApplication app(argc, argv);
   WorldWindow window;
+  window.show();
   window.view->grabFramebuffer();  // makes the context
+  QCoreApplication::processEvents();
+  const double emptyRss = RssMb();
   QEventLoop loop;
   QObject::connect(&window, &WorldWindow::loaded, &loop, &QEventLoop::quit);
   window.OpenFolder(world.string());
@@ -210,14 +217,14 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
-  SceneViewer view(*scene);
-  view.grabFramebuffer();
+  auto view = std::make_unique<SceneViewer>(*scene);
+  view->grabFramebuffer();
   auto state = std::make_unique<GeodataState>();
   IgnoreReaderEvents events;
   ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *state, events);
   BuildTerrain(*scene, *state, true, true);
   const auto [worldFrame, regionFrame] = FrameMilliseconds(
-      frames, [&] { window.view->grabFramebuffer(); }, [&] { view.grabFramebuffer(); });
+      frames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
   std::printf(
       "world of %s: folder to first complete frame %.3f s, geodata-map %.3f s, "
       "ratio %.2f (goal <= 2: %s), median of %d\n",
@@ -275,7 +282,7 @@ int main(int argc, char** argv) {
     const long long quads = window.view->QuadsDrawn();
     const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
     const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
-        poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view.grabFramebuffer(); });
+        poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
     std::printf(
         "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d), frame %.1f ms, region view "
         "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
@@ -288,5 +295,21 @@ int main(int argc, char** argv) {
       moves, movedRss, firstRss, movedRss / firstRss,
       Verdict(std::abs(movedRss / firstRss - 1) <= 0.1));
 
+  // Closing while the world loads, after the region view has gone.
+  view.reset();
+  scene.reset();
+  state.reset();
+  window.OpenFolder(world.string());
+  while (window.FilesRead() < 8 && !window.Loaded())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const double cancel = 1000 * Median(1, [&] { window.close(); });
+  QCoreApplication::processEvents();
+  const double closedRss = RssMb();
+  std::printf("cancel: closing while loading took %.1f ms (goal <= 100: %s)\n", cancel,
+              Verdict(cancel <= 100));
+  std::printf(
+      "RSS with the empty world window shown %.1f MB, loaded %.1f MB, after closing %.1f MB: "
+      "%.1f MB above the empty window (goal <= 10: %s)\n",
+      emptyRss, firstRss, closedRss, closedRss - emptyRss, Verdict(closedRss - emptyRss <= 10));
   return 0;
 }

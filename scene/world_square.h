@@ -3,12 +3,14 @@
 // over the view's shared index list, placed in the world by an offset.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "geodata/mesh_vertex.h"
+#include "world/file_identity.h"
 
 struct WorldSquare {
   enum class Mark : std::uint8_t {
@@ -30,9 +32,14 @@ struct WorldSquare {
   std::string label;  // "xx_yy", shown where it is readable
   // The region's file, read again for the chunks drawn near the camera; empty: always coarse.
   std::string path;
+  // The file as it was read for the square: chunks are built only from the same file.
+  std::optional<FileIdentity> identity{};
   // The lowest ground or water of its stored blocks: skirts along a side it shares with another
   // square hang down to the lower of the two squares' lowest.
   float lowestBlockZ = 0;
+  // The highest ground or water of its stored blocks: with lowestBlockZ, the box that culls the
+  // square and its chunks, which no block of any level rises above.
+  float highestBlockZ = 0;
   // The file's lowest stored height: the region view's scene, whose light stands kLightHeight
   // above the region's centre, has z = height - minHeight.
   float minHeight = 0;

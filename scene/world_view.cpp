@@ -376,8 +376,8 @@ void WorldView::paintGL() {
     if (chunkService_ && !shown.sides.empty()) HangSkirts(shown);
     const WorldSquare& s = shown.square;
     const glm::dvec3 half(s.halfSide, s.halfSide, 0);
-    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestZ, worldFloor_)),
-                    s.offset + half + glm::dvec3(0, 0, s.highestZ))) {
+    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestBlockZ, worldFloor_)),
+                    s.offset + half + glm::dvec3(0, 0, s.highestBlockZ))) {
       continue;
     }
     if (DrawnInChunks(shown)) {
@@ -514,7 +514,7 @@ void WorldView::PlanChunks(const Shown& shown) {
   const glm::dvec3 eye = frame_.cameraPosition - square.offset;
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
     glm::dvec3 low, high;
-    ChunkPlaceBox(chunk, square.halfSide, square.lowestZ, square.highestZ, low, high);
+    ChunkPlaceBox(chunk, square.halfSide, square.lowestBlockZ, square.highestBlockZ, low, high);
     const auto info = chunkInfo_.find({square.path, chunk});
     const bool known = info != chunkInfo_.end();
     if (known && !info->second.unreadable) {
@@ -558,8 +558,10 @@ void WorldView::DrawPlanned(std::size_t k) {
     DrawCoarsePart(*planned.shown, planned.chunk);
   } else if (!DrawChunk({square.path, planned.chunk, choice.level})) {
     chunksComplete_ = false;
-    chunkRequests_.push_back(
-        {{square.path, planned.chunk, choice.level}, choice.distance, FloorsOf(square)});
+    chunkRequests_.push_back({{square.path, planned.chunk, choice.level},
+                              choice.distance,
+                              FloorsOf(square),
+                              square.identity});
     bool drawn = false;
     for (int other = choice.level + 1; other < kChunkLevels && !drawn; ++other)
       drawn = DrawChunk({square.path, planned.chunk, other});
@@ -627,6 +629,7 @@ void WorldView::PollChunks() {
     const bool unreadable = !mesh || mesh->ground.empty();
     ChunkInfo& info = chunkInfo_[{chunk.id.path, chunk.id.chunk}];
     info.unreadable = unreadable;
+    if (chunk.changed) emit fileChanged(chunk.id.path);
     if (unreadable) continue;
     info.errors = mesh->errors;
     info.low = mesh->low;

@@ -81,6 +81,11 @@ class WorldView : public GlView {
 
   int Frames() const { return frames_; }
 
+ signals:
+  // A chunk of the square of `path` was not built: the file is no longer the one it was read
+  // from. The square keeps drawing what was read.
+  void fileChanged(const std::string& path);
+
  protected:
   void initializeGL() override;
   void paintGL() override;

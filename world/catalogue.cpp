@@ -133,8 +133,11 @@ std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_
 CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state,
                                 std::stop_token stop) {
   FirstMessage events;
+  const std::optional<FileIdentity> before = IdentityOf(path);
   const FileRead read = ReadStoppably(path, state, events, std::move(stop));
-  return EntryOfRead(path, read, state, events.text);
+  CatalogueEntry entry = EntryOfRead(path, read, state, events.text);
+  if (before && IdentityOf(path) == before) entry.identity = before;
+  return entry;
 }
 
 CatalogueEntry EntryOfRead(const std::string& path, const FileRead& read, const GeodataState& state,
@@ -204,14 +207,10 @@ std::vector<Duplicates> PlaceEntries(std::span<CatalogueEntry> entries) {
     std::stable_sort(claim.begin(), claim.end(), [&](std::size_t a, std::size_t b) {
       return entries[a].path < entries[b].path;
     });
-    const auto rank = [&](std::size_t i) {
-      const CatalogueEntry& entry = entries[i];
-      return std::pair{Readable(entry.status), entry.headerRegion == NamedRegion(entry.path)};
-    };
-    // The last of the best: max_element keeps the first of equals, so it runs backwards.
-    const std::size_t drawn =
-        *std::max_element(claim.rbegin(), claim.rend(),
-                          [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    std::size_t drawn = claim.front();
+    for (const std::size_t i : claim) {
+      if (!DrawnRather(entries[drawn], entries[i])) drawn = i;
+    }
     Duplicates& square = duplicates.emplace_back();
     square.region = *entries[claim.front()].region;
     square.drawn = entries[drawn].path;
@@ -221,6 +220,14 @@ std::vector<Duplicates> PlaceEntries(std::span<CatalogueEntry> entries) {
     }
   }
   return duplicates;
+}
+
+bool DrawnRather(const CatalogueEntry& a, const CatalogueEntry& b) {
+  const auto rank = [](const CatalogueEntry& entry) {
+    return std::pair{Readable(entry.status), entry.headerRegion == NamedRegion(entry.path)};
+  };
+  if (rank(a) != rank(b)) return rank(a) > rank(b);
+  return a.path > b.path;
 }
 
 int CatalogueExitStatus(std::span<const CatalogueEntry> entries) {

@@ -14,6 +14,7 @@
 
 #include "geodata/geodata_state.h"
 #include "geodata/reader.h"
+#include "world/file_identity.h"
 
 // A square of the world, named by the region numbers of its file, 0 to 255 each.
 struct RegionNumbers {
@@ -57,6 +58,9 @@ struct CatalogueEntry {
   // Blocks 0 .. storedBlocks-1 of the reader's grid were written by this file.
   int storedBlocks = 0;
   std::uint64_t trailingBytes = 0;  // bytes after the 65536th block
+  // The file read, taken before the read; none when it could not be opened, or when it was no
+  // longer the same file after the read.
+  std::optional<FileIdentity> identity{};
   // Set by PlaceEntries: the square the file sits at (none when it is only listed), and the path
   // of the file drawn there in its place.
   std::optional<RegionNumbers> region;
@@ -92,6 +96,10 @@ struct Duplicates {
 // says beats one that is not, then the later path in byte order wins; the others name it in
 // drawnInstead. Returns those squares, in the order of their first entry.
 std::vector<Duplicates> PlaceEntries(std::span<CatalogueEntry> entries);
+
+// Whether a is drawn rather than b where both claim one square: a readable file before a broken
+// one, then a file named as its header says, then the later path in byte order.
+bool DrawnRather(const CatalogueEntry& a, const CatalogueEntry& b);
 
 // The exit status of a program that shows placed entries: 0 when every file is ok and drawn, 1
 // when some file is not ok or not drawn, 2 when none is readable (or there is none).

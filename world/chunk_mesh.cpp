@@ -121,6 +121,29 @@ int BuildSurface(std::vector<TMeshVertex>& out, const GeodataState& state, int s
   return surfaceQuads;
 }
 
+// The box of the chunk's lattice, from the lowest to the highest height or water level of its
+// stored blocks: the same at every level, so that no level's box leaves out another's peaks.
+void StoredBox(const GeodataState& state, int storedBlocks, ChunkPlace place, glm::vec3& low,
+               glm::vec3& high) {
+  const TMeshVertex first = LatticeVertex(state, place.firstX, place.firstY, false);
+  const TMeshVertex last =
+      LatticeVertex(state, place.firstX + kChunkBlocks, place.firstY + kChunkBlocks, false);
+  low = glm::vec3(std::min(first.x, last.x), std::min(first.y, last.y),
+                  std::numeric_limits<float>::infinity());
+  high = glm::vec3(std::max(first.x, last.x), std::max(first.y, last.y), -low.z);
+  for (int p = place.firstX; p <= place.firstX + kChunkBlocks; ++p) {
+    for (int q = place.firstY; q <= place.firstY + kChunkBlocks; ++q) {
+      if (std::min(p, kBlocksPerSide - 1) * kBlocksPerSide + std::min(q, kBlocksPerSide - 1) >=
+          storedBlocks) {
+        continue;
+      }
+      const TBlockRecord& record = BlockAt(state, p, q);
+      low.z = std::min({low.z, record.Height, record.WaterLevel});
+      high.z = std::max({high.z, record.Height, record.WaterLevel});
+    }
+  }
+}
+
 }  // namespace
 
 ChunkPlace PlaceOfChunk(int chunk) {
@@ -162,16 +185,6 @@ ChunkMesh BuildChunkMesh(const GeodataState& state, int storedBlocks, int chunk,
   BuildSurface(mesh.water, state, storedBlocks, place, step, borderFloors, true);
   mesh.surfaceQuads = held;
   mesh.errors = ComputeChunkErrors(state, storedBlocks, chunk);
-  if (held > 0) {
-    mesh.low = glm::vec3(std::numeric_limits<float>::infinity());
-    mesh.high = -mesh.low;
-    for (const auto* surface : {&mesh.ground, &mesh.water}) {
-      for (int k = 0; k < 4 * held; ++k) {
-        const TMeshVertex& v = (*surface)[static_cast<std::size_t>(k)];
-        mesh.low = glm::min(mesh.low, glm::vec3(v.x, v.y, v.z));
-        mesh.high = glm::max(mesh.high, glm::vec3(v.x, v.y, v.z));
-      }
-    }
-  }
+  if (held > 0) StoredBox(state, storedBlocks, place, mesh.low, mesh.high);
   return mesh;
 }

@@ -58,7 +58,8 @@ struct ChunkMesh {
   std::vector<TMeshVertex> water;
   int surfaceQuads = 0;
   ChunkErrors errors{};
-  // The box around the surface (not the skirts), ground and water, in the region's frame.
+  // The box around the chunk's lattice from its lowest to its highest stored block, ground and
+  // water, in the region's frame: the same at every level.
   glm::vec3 low{0.0f};
   glm::vec3 high{0.0f};
 

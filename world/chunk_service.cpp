@@ -68,12 +68,16 @@ void ChunkService::Work(std::stop_token stop) {
       building_.push_back(job.id);
     }
     const std::shared_ptr<const CachedGrid> grid = grids_.Grid(job.id.path);
-    auto mesh = std::make_shared<const ChunkMesh>(BuildChunkMesh(
-        grid->state, grid->storedBlocks, job.id.chunk, job.id.level, job.borderFloors));
+    const bool changed = job.identity && grid->identity != job.identity;
+    std::shared_ptr<const ChunkMesh> mesh;
+    if (!changed) {
+      mesh = std::make_shared<const ChunkMesh>(BuildChunkMesh(
+          grid->state, grid->storedBlocks, job.id.chunk, job.id.level, job.borderFloors));
+    }
 
     const std::lock_guard lock(mutex_);
     building_.erase(std::find(building_.begin(), building_.end(), job.id));
     if (stop.stop_requested()) return;
-    built_.push_back({std::move(job.id), std::move(mesh)});
+    built_.push_back({std::move(job.id), std::move(mesh), changed});
   }
 }

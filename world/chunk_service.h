@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +32,15 @@ struct ChunkRequest {
   ChunkId id;
   double distance = 0;        // from the camera to the chunk: nearer ones are built first
   BorderFloors borderFloors;  // BuildChunkMesh's
+  // When set, the file as it was loaded: a grid read from another file is not built from.
+  std::optional<FileIdentity> identity{};
 };
 
 struct BuiltChunk {
   ChunkId id;
-  // Empty (no quads) when the file could not be read.
+  // Empty (no quads) when the file could not be read; none when it changed.
   std::shared_ptr<const ChunkMesh> mesh;
+  bool changed = false;  // the file is no longer the one the request names
 };
 
 class ChunkService {

@@ -113,13 +113,14 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
     }
   }
   if (held == 0) lowest = highest = 0;
-  float lowestBlock = lowest;
+  float lowestBlock = lowest, highestBlock = highest;
   for (int block = 0; block < storedBlocks; ++block) {
     const TBlockRecord& record = state.BlockGrid[static_cast<std::size_t>(block)];
     lowestBlock = std::min({lowestBlock, record.Height, record.WaterLevel});
+    highestBlock = std::max({highestBlock, record.Height, record.WaterLevel});
   }
   std::vector<float> heights = Heights(ground);
-  return {std::move(ground), std::move(water),  held, lowest, highest, lowestBlock,
+  return {std::move(ground), std::move(water),  held, lowest, highest, lowestBlock, highestBlock,
           state.MinHeight,   std::move(heights)};
 }
 

@@ -48,6 +48,9 @@ struct CoarseRegion {
   // The lowest height or water level of every stored block, at or below lowestZ: the chunks
   // drawn near the camera hang their skirts along the region border at least this low.
   float lowestBlockZ = 0;
+  // The highest height or water level of every stored block, at or above highestZ: a block
+  // between the coarse lines may rise above the coarse mesh, and culling must not miss it.
+  float highestBlockZ = 0;
   // The file's lowest stored height, never above 0 (GeodataState::MinHeight): the region view
   // stands its scene on it, light included.
   float minHeight = 0;

@@ -12,11 +12,15 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
         grids_.begin(), grids_.end(),
         [&](const std::shared_ptr<const CachedGrid>& grid) { return grid->path == path; });
   };
+  const std::optional<FileIdentity> now = IdentityOf(path);
   {
     const std::lock_guard lock(mutex_);
     if (const auto it = find(); it != grids_.end()) {
-      grids_.splice(grids_.begin(), grids_, it);
-      return grids_.front();
+      if (now && (*it)->identity == now) {
+        grids_.splice(grids_.begin(), grids_, it);
+        return grids_.front();
+      }
+      grids_.erase(it);  // read from another file than path names now
     }
   }
   // Read without the lock, so that other threads' hits need not wait for it.
@@ -24,13 +28,16 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
   grid->path = path;
   const CatalogueEntry entry = CheckGeodataFile(path, grid->state);
   if (entry.headerRegion) grid->storedBlocks = entry.storedBlocks;
+  grid->identity = entry.identity;
 
   const std::lock_guard lock(mutex_);
-  if (const auto it = find(); it != grids_.end()) {
-    grids_.splice(grids_.begin(), grids_, it);
-    return grids_.front();
-  }
+  if (const auto it = find(); it != grids_.end()) grids_.erase(it);
   grids_.push_front(std::move(grid));
   if (grids_.size() > capacity_) grids_.pop_back();
   return grids_.front();
+}
+
+void GridCache::Clear() {
+  const std::lock_guard lock(mutex_);
+  grids_.clear();
 }

@@ -7,9 +7,11 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "geodata/geodata_state.h"
+#include "world/file_identity.h"
 
 struct CachedGrid {
   std::string path;
@@ -17,15 +19,19 @@ struct CachedGrid {
   // Blocks 0 .. storedBlocks-1 were written by the file (none when it could not be read or
   // had a wrong signature); only they say anything about the region.
   int storedBlocks = 0;
+  std::optional<FileIdentity> identity{};  // the file read (CatalogueEntry::identity)
 };
 
 class GridCache {
  public:
   explicit GridCache(std::size_t capacity = 4);
 
-  // The grid of path, read now unless it is among the last `capacity` grids asked for. Two
-  // threads missing the same path at once may both read it; one grid is kept.
+  // The grid of path, read now unless it is among the last `capacity` grids asked for and path
+  // still names the file it was read from (IdentityOf). Two threads missing the same path at
+  // once may both read it; the one read last is kept.
   std::shared_ptr<const CachedGrid> Grid(const std::string& path);
+  // Drops every grid: the files may have changed.
+  void Clear();
 
  private:
   const std::size_t capacity_;

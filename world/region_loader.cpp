@@ -29,6 +29,17 @@ std::vector<ArrivedRegion> RegionLoader::TakeArrived() {
   return taken;
 }
 
+LoadUpdate RegionLoader::Take() {
+  LoadUpdate update;
+  {
+    const std::lock_guard lock(mutex_);
+    update.arrived = std::exchange(arrived_, {});
+    update.catalogue = catalogue_;
+  }
+  taken_.notify_all();
+  return update;
+}
+
 LoadProgress RegionLoader::Progress() const {
   const std::lock_guard lock(mutex_);
   return {done_, files_.size()};

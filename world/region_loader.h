@@ -36,6 +36,14 @@ struct WorldCatalogue {
   std::vector<Duplicates> duplicates;
 };
 
+// What one poll takes from the loader in one step, so that no region can arrive between its
+// parts: the regions arrived since the last poll and, once every file has arrived, the
+// catalogue.
+struct LoadUpdate {
+  std::vector<ArrivedRegion> arrived;
+  std::optional<WorldCatalogue> catalogue;
+};
+
 struct LoadProgress {
   std::size_t done = 0;
   std::size_t total = 0;
@@ -62,6 +70,8 @@ class RegionLoader {
   // arrives exactly once, unless the load is cancelled first. Workers wait while
   // kMostWaiting regions are not yet taken, so memory stays bounded however fast they read.
   std::vector<ArrivedRegion> TakeArrived();
+  // TakeArrived and Catalogue under one lock.
+  LoadUpdate Take();
   LoadProgress Progress() const;
   // Once every file has arrived: all of them placed together. Never after a cancel.
   std::optional<WorldCatalogue> Catalogue() const;

@@ -23,6 +23,7 @@
 #include "geodata/geodata_state.h"
 #include "tests/geodata/geodata_bytes.h"
 #include "tools/sample_region.h"
+#include "world/world_frame.h"
 
 // Failure output shows Qt's strings as text.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -339,10 +340,18 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
        2,
        "",
        "vardok-viewer: --watch cannot be used with --world\nusage:"},
-      {{"--world", "w", "--screenshot", "a.png", "--orbit", "0,30,30000"},
+      {{"--world", "w", "--screenshot", "a.png", "--walk", "0,0,2000,0,-20"},
        2,
        "",
-       "vardok-viewer: --orbit cannot be used with --world\nusage:"},
+       "vardok-viewer: --walk cannot be used with --world\nusage:"},
+      {{"--screenshot", "a.png", "--goto", "0,0"},
+       2,
+       "",
+       "vardok-viewer: --goto needs --world\nusage:"},
+      {{"--world", "w", "--goto", "0,0"},
+       2,
+       "",
+       "vardok-viewer: --goto needs --screenshot\nusage:"},
       {{"--world", "w", "--screenshot", "a.txt"},
        2,
        "",
@@ -638,4 +647,87 @@ TEST_F(ScreenshotCli, WorldPictureNotWrittenIsExitStatus3) {
   EXPECT_TRUE(run.stderrText.endsWith("Cannot write " + out + ": File too large\n"))
       << run.stderrText.toStdString();
   EXPECT_FALSE(QFile::exists(out));
+}
+
+// A region whose blocks on lines 2, 6, 10 ... stand far above the rest: its coarse mesh (lines
+// 0, 4, 8 ... and 255), drawn in place of chunks not yet built, is as flat as a flat region's.
+// The world screenshot waits for the chunks, so its picture shows the difference.
+TEST_F(ScreenshotCli, WorldPictureWaitsForTheChunks) {
+  GeodataBytes flat(20, 18), rough(20, 18);
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j < kBlocksPerSide; ++j) {
+      flat.Flat(100, 0);
+      rough.Flat(i % 4 == 2 || j % 4 == 2 ? 3000 : 100, 0);
+    }
+  }
+  QImage pictures[2];
+  for (int k = 0; k < 2; ++k) {
+    QTemporaryDir world;
+    Write(world.filePath("20_18_conv.dat"), (k == 0 ? flat : rough).Take());
+    const QString out = Path(k == 0 ? "flat.png" : "rough.png");
+    const ViewerRun run = RunViewer({"--world", world.path(), "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    pictures[k] = QImage(out);
+  }
+  ASSERT_EQ(pictures[0].size(), QSize(500, 500));
+  EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// --goto and --orbit place the world screenshot's camera: looking straight down from 2000 units
+// over a land square's centre the picture is land, over a water square's water. A point outside
+// the world's box is a usage error that names the box; --goto needs --world.
+TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
+  GeodataBytes land(20, 18), water(21, 18);
+  for (int block = 0; block < kBlocksPerSide * kBlocksPerSide; ++block) {
+    land.Flat(100, 0);
+    water.Flat(100, 300);
+  }
+  QTemporaryDir world;
+  Write(world.filePath("20_18_conv.dat"), land.Take());
+  Write(world.filePath("21_18_conv.dat"), water.Take());
+  const QString out = Path("pose.png");
+  QColor seen[2];
+  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
+  for (int k = 0; k < 2; ++k) {
+    const QString at = QString("%1,%2")
+                           .arg(RegionCenterX(squares[k]), 0, 'f', 0)
+                           .arg(RegionCenterY(squares[k]), 0, 'f', 0);
+    const ViewerRun run = RunViewer(
+        {"--world", world.path(), "--screenshot", out, "--goto", at, "--orbit", "0,89,2000"});
+    EXPECT_EQ(run.status, 0) << run.stderrText.toStdString();
+    seen[k] = QImage(out).pixelColor(250, 400);  // clear of the label at the square's centre
+  }
+  EXPECT_GT(seen[0].green(), seen[0].blue());
+  EXPECT_GT(seen[1].blue(), seen[1].green());
+
+  const ViewerRun outside =
+      RunViewer({"--world", world.path(), "--screenshot", out, "--goto", "-1,0"});
+  EXPECT_EQ(outside.status, 2);
+  const auto number = [](double value) { return QString::number(value, 'f', 0); };
+  const QString box = "x " + number(RegionCenterX({20, 18}) - kRegionSize / 2) + " to " +
+                      number(RegionCenterX({21, 18}) + kRegionSize / 2) + ", y " +
+                      number(RegionCenterY({20, 18}) - kRegionSize / 2) + " to " +
+                      number(RegionCenterY({20, 18}) + kRegionSize / 2);
+  EXPECT_TRUE(outside.stderrText.endsWith(
+      "vardok-viewer: --goto X,Y must lie in the world's box: " + box + "\n"))
+      << outside.stderrText.toStdString();
+
+  const QString goTo = "--goto X,Y must be two numbers";
+  const QString orbit =
+      "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, "
+      "DISTANCE not negative";
+  const struct {
+    const char* option;
+    QString value;
+    QString rule;
+  } bad[] = {{"--goto", "0", goTo},         {"--goto", "0,0,0", goTo},
+             {"--goto", "x,0", goTo},       {"--orbit", "0", orbit},
+             {"--orbit", "0,30,-1", orbit}, {"--orbit", "0,30,1,1", orbit}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE((c.option + (" " + c.value)).toStdString());
+    const ViewerRun run =
+        RunViewer({"--world", world.path(), "--screenshot", out, c.option, c.value}, NoDisplay());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.stderrText, "vardok-viewer: " + c.rule + ": " + c.value + "\n");
+  }
 }

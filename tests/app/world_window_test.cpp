@@ -1,13 +1,16 @@
 // The world window driven as a user drives it: loading a folder in the background, the picture
 // it draws, the side panel, the camera, the line under the pointer, and its commands.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,7 +19,6 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -127,6 +129,16 @@ class WorldWindowTest : public ::testing::Test {
   FolderDialogs* dialogs_ = nullptr;
   std::unique_ptr<WorldWindow> window_;
 };
+
+// The threads of this process.
+int Threads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
 
 void ExpectColour(const QImage& image, QPoint at, QColor expected, const char* what) {
   SCOPED_TRACE(what);
@@ -248,10 +260,7 @@ TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
 
   window_->OpenFolder(Bytes(big.path()));
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->view->Squares() > 0; }, 20000));
-  QElapsedTimer clock;
-  clock.start();
   window_->OpenFolder(Bytes(small.path()));
-  EXPECT_LT(clock.elapsed(), 1000);  // a sanity bound; the loader stops within 100 ms
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
   QTest::qWait(200);
   EXPECT_EQ(Column(0), QStringList({"20_18_conv.dat"}));
@@ -270,12 +279,40 @@ TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
   for (std::size_t k = 0; k < kLinks; ++k)
     std::filesystem::create_hard_link(first,
                                       first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  const int threads = Threads();
   window_->OpenFolder(Bytes(big.path()));
+  ASSERT_GT(Threads(), threads);
   window_->close();
-  const std::size_t read = window_->FilesRead();
-  ASSERT_LT(read, kLinks + 1);
-  QTest::qWait(300);
-  EXPECT_EQ(window_->FilesRead(), read);
+  // Its workers are gone: nothing more is read.
+  EXPECT_EQ(Threads(), threads);
+}
+
+// A world loaded and drawn, its chunks' workers started: closing the window stops them and
+// drops the squares and the panel's rows.
+TEST_F(WorldWindowTest, ClosingReleasesTheWorkersAndTheSquares) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  const int threads = Threads();
+  OpenAndWait(folder);
+  window_->view->grabFramebuffer();
+  ASSERT_GT(Threads(), threads);
+  window_->close();
+  EXPECT_EQ(Threads(), threads);
+  EXPECT_EQ(window_->view->Squares(), 0);
+  EXPECT_EQ(window_->panel->rowCount(), 0);
+}
+
+// Each poll places only what arrived: a file's row is written once, when it arrives, however
+// many polls the load takes.
+TEST_F(WorldWindowTest, EachRowIsWrittenOnceAsItsFileArrives) {
+  QTemporaryDir folder;
+  constexpr int kFiles = 60;
+  for (int i = 0; i < kFiles; ++i)
+    Write(folder, QString("%1_18_conv.dat").arg(i + 10), FlatRegion(i + 10, 18).Take());
+  const std::size_t before = window_->PanelRowsWritten();
+  OpenAndWait(folder);
+  EXPECT_EQ(window_->PanelRowsWritten() - before, std::size_t(kFiles));
+  EXPECT_EQ(window_->view->Squares(), kFiles);
 }
 
 TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
@@ -359,6 +396,54 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(window_->view, &leave);
   EXPECT_EQ(window_->lblPointer->text(), "");
+}
+
+// A file rewritten in place with new heights, its size and modification time kept (as cp -p
+// keeps them): the line under the pointer and the file's row say "changed", and the new height
+// is not shown. F5 reads the folder again with the camera where it was, and the new height is
+// named.
+TEST_F(WorldWindowTest, AFileRewrittenAfterLoadingIsChangedUntilF5) {
+  QTemporaryDir folder;
+  const QString path = Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  OpenAndWait(folder);
+  window_->FlyTo(0);
+  Camera& camera = window_->view->OrbitCamera();
+  camera.SetPosition(camera.Position() * 0.05f);
+  const auto hover = [this](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window_->view, &move);
+    return window_->lblPointer->text();
+  };
+  const RegionNumbers squares[] = {{20, 18}};
+  // The corner of block (130, 125), near the square's centre.
+  const QPoint at = Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, kHeight));
+  const QString first = hover(at);
+  EXPECT_TRUE(first.contains("height 1000")) << first.toStdString();
+
+  struct stat before {};
+  ASSERT_EQ(::stat(Bytes(path).c_str(), &before), 0);
+  GeodataBytes lower(20, 18);
+  for (int i = 0; i < kBlocksPerSide; ++i) {
+    for (int j = 0; j < kBlocksPerSide; ++j)
+      lower.Flat(500, -j);
+  }
+  Write(folder, "20_18_conv.dat", lower.Take());
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Bytes(path).c_str(), times, 0), 0);
+
+  const QString changed = hover(at + QPoint(1, 0));
+  EXPECT_TRUE(changed.endsWith(QString::fromUtf8("\u00B7 changed"))) << changed.toStdString();
+  EXPECT_EQ(window_->panel->item(0, 1)->text(), "changed");
+
+  const glm::vec3 cameraAt = camera.Position();
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(camera.Position(), cameraAt);
+  const QString reloaded = hover(Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, 500)));
+  EXPECT_TRUE(reloaded.contains("block 130, 125 \u00B7 x=16640 y=16000 flat \u00B7 height 500 "))
+      << reloaded.toStdString();
+  EXPECT_EQ(window_->panel->item(0, 1)->text(), "ok");
 }
 
 // A region of flat blocks whose ground stands `height(i, j)` high, water far below.

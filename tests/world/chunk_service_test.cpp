@@ -144,4 +144,33 @@ TEST(ChunkCache, TheLeastRecentlyUsedMakeWayBeyondTheByteBudget) {
   EXPECT_EQ(cache.Bytes(), 0u);
 }
 
+// A request names the file as it was loaded: a chunk of a file replaced since is not built,
+// and says why.
+TEST(ChunkService, AChunkOfAFileThatChangedIsNotBuilt) {
+  const WorldFolder folder("chunks-changed");
+  const std::string path = folder.Path("20_18_conv.dat");
+  folder.Write("20_18_conv.dat", MakeWorldRegion({20, 18}, 1));
+  const std::optional<FileIdentity> loaded = IdentityOf(path);
+  ASSERT_TRUE(loaded);
+  fs::remove(path);  // a new inode, as a copy put in its place has
+  folder.Write("20_18_conv.dat", MakeWorldRegion({20, 18}, 2));
+
+  ChunkService service(1);
+  service.Request({{{path, 0, 2}, 0, BorderFloors::All(-500), loaded},
+                   {{path, 1, 2}, 1, BorderFloors::All(-500), IdentityOf(path)}});
+  std::vector<BuiltChunk> built;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (built.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    for (BuiltChunk& chunk : service.TakeBuilt())
+      built.push_back(std::move(chunk));
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_TRUE(built[0].changed);
+  EXPECT_FALSE(built[0].mesh);
+  EXPECT_FALSE(built[1].changed);
+  ASSERT_TRUE(built[1].mesh);
+  EXPECT_GT(built[1].mesh->surfaceQuads, 0);
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 #include "world/grid_cache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "tests/geodata/geodata_bytes.h"
@@ -14,28 +18,41 @@ std::vector<std::byte> Region(int height) {
   return GeodataBytes().Flat(height, 0).Flat(height, 0).Take();
 }
 
-float FirstHeight(GridCache& cache, const std::string& path) {
-  return cache.Grid(path)->state.BlockGrid[0].Height;
-}
-
 TEST(GridCache, KeepsTheGridsLastAskedForAndReadsTheRestAgain) {
   const WorldFolder folder("grid-cache");
   const std::vector<std::string> names{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"};
   for (const std::string& name : names)
     folder.Write(name, Region(1));
   GridCache cache(4);
+  std::map<std::string, std::shared_ptr<const CachedGrid>> read;
   for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "a.dat", "e.dat"})
-    EXPECT_EQ(FirstHeight(cache, folder.Path(name)), 1) << name;
-  // Now the files change: the grids kept still show what was read; b, the least recently used
-  // when e came in, is read again.
-  for (const std::string& name : names)
-    folder.Write(name, Region(2));
-  EXPECT_EQ(FirstHeight(cache, folder.Path("a.dat")), 1);
-  EXPECT_EQ(FirstHeight(cache, folder.Path("e.dat")), 1);
-  EXPECT_EQ(FirstHeight(cache, folder.Path("b.dat")), 2);
+    read[name] = cache.Grid(folder.Path(name));
+  // A grid kept is the one read; b, the least recently used when e came in, is read again.
+  EXPECT_EQ(cache.Grid(folder.Path("a.dat")), read["a.dat"]);
+  EXPECT_EQ(cache.Grid(folder.Path("e.dat")), read["e.dat"]);
+  EXPECT_NE(cache.Grid(folder.Path("b.dat")), read["b.dat"]);
   // b took the place of c, the least recently used then.
-  EXPECT_EQ(FirstHeight(cache, folder.Path("d.dat")), 1);
-  EXPECT_EQ(FirstHeight(cache, folder.Path("c.dat")), 2);
+  EXPECT_EQ(cache.Grid(folder.Path("d.dat")), read["d.dat"]);
+  EXPECT_NE(cache.Grid(folder.Path("c.dat")), read["c.dat"]);
+}
+
+// Rewritten in place with its size and modification time kept, as cp -p keeps them: the grid
+// kept is of another file, so the file is read again, and its identity tells them apart.
+TEST(GridCache, AFileRewrittenInPlaceIsReadAgain) {
+  const WorldFolder folder("grid-cache-rewritten");
+  folder.Write("a.dat", Region(1));
+  GridCache cache(4);
+  const std::shared_ptr<const CachedGrid> first = cache.Grid(folder.Path("a.dat"));
+  ASSERT_TRUE(first->identity);
+  struct stat before {};
+  ASSERT_EQ(::stat(folder.Path("a.dat").c_str(), &before), 0);
+  folder.Write("a.dat", Region(2));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.Path("a.dat").c_str(), times, 0), 0);
+  const std::shared_ptr<const CachedGrid> again = cache.Grid(folder.Path("a.dat"));
+  EXPECT_EQ(again->state.BlockGrid[0].Height, 2);
+  EXPECT_NE(again->identity, first->identity);
+  EXPECT_EQ(cache.Grid(folder.Path("a.dat")), again);
 }
 
 TEST(GridCache, SaysWhichBlocksTheFileHeld) {

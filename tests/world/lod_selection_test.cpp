@@ -8,8 +8,11 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
+#include "tests/geodata/geodata_bytes.h"
 #include "tests/world/world_fixtures.h"
 #include "world/chunk_mesh.h"
+#include "world/coarse_mesh.h"
+#include "world/world_frame.h"
 
 namespace {
 
@@ -116,6 +119,41 @@ TEST(LodSelection, ABudgetCoarsensWhatShowsTheSmallestQuadsFirst) {
     for (const LodChoice& choice : fitted)
       levels.push_back(choice.level);
     EXPECT_EQ(levels, c.levels) << c.budget;
+  }
+}
+
+// A flat region at height 100 with one block 40 units higher between the coarse lattice's lines,
+// seen from a camera 120 units up whose frustum's bottom edge is level with it: only the spire
+// rises into the view. The boxes that cull the region (its coarse mesh's, widened to its stored
+// blocks) and each level of the spire's chunk hold the spire, so none of them is culled.
+TEST(BoxOutsideView, ASpireBetweenTheCoarseLinesKeepsEveryBoxOfItsGroundInView) {
+  GeodataBytes bytes(20, 18);
+  for (int block = 0; block < kBlocksPerSide * kBlocksPerSide; ++block)
+    bytes.Flat(block == 1 * kBlocksPerSide + 1 ? 140 : 100, 0);
+  const ReadRegion read = ReadBytes(bytes.Take());
+  const CoarseRegion coarse = BuildCoarseRegion(*read.state, read.storedBlocks);
+  ASSERT_EQ(coarse.highestZ, 100);  // the coarse mesh misses the spire
+
+  // Looking along +y from before the region's near side, the bottom plane level with the camera.
+  const double half = kRegionSize / 2;
+  const glm::dmat4 clip =
+      glm::frustum(-10.0, 10.0, 0.0, 1.0, 1.0, 1e6) *
+      glm::lookAt(glm::dvec3(0, -half - 1000, 120), glm::dvec3(0, 0, 120), glm::dvec3(0, 0, 1));
+  struct Case {
+    const char* what;
+    glm::dvec3 low, high;
+  };
+  std::vector<Case> cases = {
+      {"the region", {-half, -half, coarse.lowestBlockZ}, {half, half, coarse.highestBlockZ}}};
+  for (int level = 0; level < kChunkLevels; ++level) {
+    const ChunkMesh mesh = BuildChunkMesh(*read.state, read.storedBlocks, 0, level, {});
+    cases.push_back({"a level of the spire's chunk", mesh.low, mesh.high});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(BoxOutsideView(clip, c.low, c.high));
+    // Without the spire the ground stays out of the view.
+    EXPECT_TRUE(BoxOutsideView(clip, c.low, {c.high.x, c.high.y, 100}));
   }
 }
 

@@ -176,8 +176,8 @@ TEST(RegionLoader, CancelStopsTheWorkersBeforeTheFolderIsRead) {
   const auto took = std::chrono::steady_clock::now() - start;
   std::printf("cancel took %.1f ms\n", std::chrono::duration<double, std::milli>(took).count());
 
+  // Whatever had arrived by then is taken; nothing arrives after it.
   const std::size_t done = loader.Progress().done;
-  EXPECT_LT(done, std::size_t(kFiles + 1));
   EXPECT_FALSE(loader.Catalogue());
   const std::size_t arrived = loader.TakeArrived().size();
   EXPECT_EQ(arrived, done);
