@@ -27,8 +27,10 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 echo "== tests that start threads under ThreadSanitizer"
 cmake --preset tsan >/dev/null
 cmake --build build-tsan -j"$jobs" --target thread_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads \
-  --no-tests=error
+# history_size=7: each thread remembers enough of its past accesses that a report shows both
+# stacks, even when a worker read a whole file between the two.
+TSAN_OPTIONS="halt_on_error=1 history_size=7" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threads --no-tests=error
 
 if [ -f fuzz/run-fuzzers.sh ]; then
   echo "== fuzzing"
