@@ -27,7 +27,7 @@ bool Readable(FileStatus status) {
   return status == FileStatus::Ok || status == FileStatus::Messages;
 }
 
-// A few columns of sloping ground with a complex and a multilayer block: read in no time.
+// Three columns of ground in ramps, a complex and a multilayer block: read in no time.
 std::vector<std::byte> SmallRegion(int regionX, int regionY) {
   GeodataBytes bytes(regionX, regionY);
   for (int k = 0; k < 3 * kBlocksPerSide; ++k)
