@@ -23,10 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool Readable(FileStatus status) {
-  return status == FileStatus::Ok || status == FileStatus::Messages;
-}
-
 // Three columns of ground in ramps, a complex and a multilayer block: read in no time.
 std::vector<std::byte> SmallRegion(int regionX, int regionY) {
   GeodataBytes bytes(regionX, regionY);
