@@ -61,6 +61,8 @@ class ChunkService {
   // Stops every worker after its current chunk and waits for them. Nothing is built after it
   // returns.
   void Cancel();
+  // Workers still building: none once Cancel has returned.
+  std::size_t RunningWorkers() const { return workers_.Running(); }
 
  private:
   void Work(std::stop_token stop);

@@ -79,6 +79,8 @@ class RegionLoader {
   // Stops every worker at its next file, or within its current file at the next chunk of at
   // most 1 MB, and waits for them. Nothing arrives after it returns.
   void Cancel();
+  // Workers still reading: none once Cancel has returned.
+  std::size_t RunningWorkers() const { return workers_.Running(); }
 
  private:
   void Work(std::stop_token stop);
