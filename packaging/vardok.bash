@@ -6,7 +6,7 @@
 _vardok_options() {
   case $1 in
     vardok-viewer)
-      echo --watch --world --screenshot --size --orbit --walk --no-hud -h --help --version ;;
+      echo --watch --world --screenshot --size --orbit --goto --walk --no-hud -h --help --version ;;
     geodata-info) echo --json --blocks -h --help --version ;;
     geodata-map) echo -o --output --px-per-block --json -h --help --version ;;
     geodata-export) echo -o --output --format --mesh --water -h --help --version ;;
@@ -38,7 +38,8 @@ _vardok_complete() {
     geodata-export:--mesh) COMPREPLY=($(compgen -W 'ground water' -- "$cur")); return ;;
     geodata-map:--px-per-block) COMPREPLY=($(compgen -W '1/4 1/2 1 2 4' -- "$cur")); return ;;
     # Numbers to type: nothing to offer.
-    vardok-viewer:--size | vardok-viewer:--orbit | vardok-viewer:--walk) return ;;
+    vardok-viewer:--size | vardok-viewer:--orbit | vardok-viewer:--goto | vardok-viewer:--walk)
+      return ;;
     make-sample-geodata:--seed | make-sample-geodata:--region | make-sample-geodata:--regions)
       return ;;
   esac
