@@ -20,14 +20,15 @@ std::string ListOfAlternatives(std::initializer_list<std::string_view> extension
   return list;
 }
 
-}  // namespace
-
+// Whether name ends in extension (".png"), in any case.
 bool HasExtension(std::string_view name, std::string_view extension) {
   return name.size() >= extension.size() &&
          std::equal(
              extension.begin(), extension.end(), name.end() - extension.size(),
              [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
+
+}  // namespace
 
 std::string OutputClash(std::string_view what, const std::string& out,
                         std::initializer_list<std::string_view> extensions,

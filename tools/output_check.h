@@ -15,6 +15,3 @@
 std::string OutputClash(std::string_view what, const std::string& out,
                         std::initializer_list<std::string_view> extensions,
                         const std::vector<std::string>& inputs);
-
-// Whether name ends in extension (".png"), in any case.
-bool HasExtension(std::string_view name, std::string_view extension);
