@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -37,8 +38,17 @@ const char kDot[] = " \u00B7 ";
 
 enum Column { kFileColumn, kStatusColumn, kMessageColumn };
 
+QString Decoded(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
 QString FileName(const std::string& path) {
-  return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+  return QFileInfo(Decoded(path)).fileName();
+}
+
+// The status as the line under the view says it: "wrong signature".
+QString StatusText(FileStatus status) {
+  return QString::fromUtf8(StatusName(status)).replace('_', ' ');
 }
 
 WorldSquare::Mark MarkOf(FileStatus status) {
@@ -136,6 +146,8 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   panel->horizontalHeader()->setStretchLastSection(true);
   panel->setMinimumWidth(420);
   panel->installEventFilter(this);
+  folderWatch_ = new QFileSystemWatcher(this);
+  connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, &WorldWindow::FolderChanged);
   connect(panel, &QTableWidget::cellClicked, this, [this](int row, int) { FlyTo(row); });
   right->addWidget(panel);
 
@@ -152,7 +164,17 @@ void WorldWindow::Release() {
   loader_.reset();
   poll_->stop();
   view->Clear();
+  ++generation_;
+  gridReader_ = {};  // asks it to stop, and waits
+  gridReading_ = false;
+  gridWanted_.reset();
+  grid_.reset();
   grids_.Clear();
+  if (!folderWatch_->directories().isEmpty())
+    folderWatch_->removePaths(folderWatch_->directories());
+  folderGone_ = false;
+  paths_.clear();
+  listError_.clear();
   files_.clear();
   shown_.clear();
   changed_.clear();
@@ -168,30 +190,51 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   Release();
 
   loader_ = std::make_unique<RegionLoader>(folder);
-  const std::vector<std::string>& paths = loader_->Files();
-  files_.resize(paths.size());
-  shown_.resize(paths.size());
-  changed_.resize(paths.size());
-  for (const std::string& path : paths)
-    named_.push_back(ParseRegionFileName(FileName(path).toStdString()));
-  const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
+  const QString name = Decoded(folder);
   setWindowTitle("Vardok world - " + name);
-  lblFolder->setText(loader_->ListError()
-                         ? QString("Cannot list %1: %2")
-                               .arg(name, QString::fromLocal8Bit(loader_->ListError().message()))
-                         : name);
-  panel->setRowCount(static_cast<int>(paths.size()));
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    panel->setItem(static_cast<int>(i), kFileColumn, new QTableWidgetItem(FileName(paths[i])));
-    panel->setItem(static_cast<int>(i), kStatusColumn, new QTableWidgetItem("reading"));
-    panel->setItem(static_cast<int>(i), kMessageColumn, new QTableWidgetItem());
-  }
-  progress->setRange(0, std::max<int>(1, static_cast<int>(paths.size())));
+  lblFolder->setText(name);
+  // Watched from the start, so that a folder moved away while it is listed is told too. A move
+  // shows only in the folder's parent.
+  folderWatch_->addPaths({name, QFileInfo(name).absolutePath()});
+  progress->setRange(0, 1);
   progress->setValue(0);
   Place({});
   GoHome();
   poll_->start();
   Poll();
+}
+
+// The rows are made once the folder is listed, on the loader's thread.
+void WorldWindow::List(FolderListing listing) {
+  paths_ = std::move(listing.files);
+  listError_ = listing.error;
+  files_.resize(paths_.size());
+  shown_.resize(paths_.size());
+  changed_.resize(paths_.size());
+  for (const std::string& path : paths_)
+    named_.push_back(ParseRegionFileName(FileName(path).toStdString()));
+  const QString name = Decoded(loader_->Folder());
+  if (listError_) {
+    lblFolder->setText(
+        QString("Cannot list %1: %2").arg(name, QString::fromLocal8Bit(listError_.message())));
+  } else if (paths_.empty()) {
+    lblFolder->setText("no geodata files in " + name);
+  }
+  panel->setRowCount(static_cast<int>(paths_.size()));
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    panel->setItem(static_cast<int>(i), kFileColumn, new QTableWidgetItem(FileName(paths_[i])));
+    panel->setItem(static_cast<int>(i), kStatusColumn, new QTableWidgetItem("reading"));
+    panel->setItem(static_cast<int>(i), kMessageColumn, new QTableWidgetItem());
+  }
+  progress->setRange(0, std::max<int>(1, static_cast<int>(paths_.size())));
+  Place({});
+  if (atHome_) GoHome();
+}
+
+void WorldWindow::FolderChanged() {
+  if (!loader_ || QFileInfo(Decoded(loader_->Folder())).isDir()) return;
+  folderGone_ = true;
+  UpdatePointerLine(false);
 }
 
 bool WorldWindow::Loaded() const {
@@ -218,16 +261,15 @@ int WorldWindow::LoadStatus() const {
 std::vector<std::string> WorldWindow::Report() const {
   std::vector<std::string> lines;
   if (!loader_) return lines;
-  if (loader_->ListError()) {
-    lines.push_back("Cannot list the folder " + loader_->Folder() + ": " +
-                    loader_->ListError().message());
-  } else if (loader_->Files().empty()) {
+  if (listError_) {
+    lines.push_back("Cannot list the folder " + loader_->Folder() + ": " + listError_.message());
+  } else if (paths_.empty()) {
     lines.push_back("no geodata files in " + loader_->Folder());
   }
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!files_[i].entry) continue;
     const CatalogueEntry& entry = *files_[i].entry;
-    const std::string& path = loader_->Files()[i];
+    const std::string& path = paths_[i];
     if (entry.status != FileStatus::Ok) {
       std::string line = path + ": " + std::string(StatusName(entry.status));
       if (!entry.firstMessage.empty()) line += ": " + entry.firstMessage;
@@ -246,6 +288,7 @@ std::vector<std::string> WorldWindow::Report() const {
 void WorldWindow::Poll() {
   if (!loader_) return;
   LoadUpdate update = loader_->Take();
+  if (update.listing) List(std::move(*update.listing));
   catalogued_ = update.catalogue.has_value();
   const MergeResult merged = MergeLoad(files_, std::move(update));
   complete_ = merged.complete;
@@ -347,7 +390,7 @@ void WorldWindow::ShowFile(std::size_t file) {
   square.mark = MarkOf(entry.status);
   square.label = RegionLabel(*entry.region);
   // Chunks are read again only from the file that was read here.
-  if (entry.identity) square.path = loader_->Files()[file];
+  if (entry.identity) square.path = paths_[file];
   square.identity = entry.identity;
   view->ShowSquare(static_cast<int>(file), std::move(square));
 }
@@ -383,10 +426,8 @@ void WorldWindow::UpdatePanelRow(std::size_t file) {
 }
 
 int WorldWindow::PanelRow(const std::string& path) const {
-  if (!loader_) return -1;
-  const std::vector<std::string>& paths = loader_->Files();
-  const auto found = std::find(paths.begin(), paths.end(), path);
-  return found == paths.end() ? -1 : static_cast<int>(found - paths.begin());
+  const auto found = std::find(paths_.begin(), paths_.end(), path);
+  return found == paths_.end() ? -1 : static_cast<int>(found - paths_.begin());
 }
 
 // The camera at home looking at the box's centre, from as far as the whole box needs.
@@ -466,8 +507,10 @@ bool WorldWindow::PlaceCamera(const WorldPose& pose) {
   return true;
 }
 
-void WorldWindow::UpdatePointerLine() {
-  QString text;
+// The fields of the line, each left out when it has nothing to say: the region under the
+// pointer, its block, its file's state; then the folder's.
+void WorldWindow::UpdatePointerLine(bool ask) {
+  QStringList fields;
   if (pointer_) {
     std::vector<std::size_t> fileOf;
     const std::vector<ShownRegion> shown = ShownRegions(fileOf);
@@ -475,20 +518,63 @@ void WorldWindow::UpdatePointerLine() {
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
     if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {
       const std::size_t file = fileOf[hit->shown];
-      const std::shared_ptr<const CachedGrid> grid = grids_.Grid(loader_->Files()[file]);
-      const std::string region = "region " + RegionLabel(shown[hit->shown].region);
-      if (!grid->identity || grid->identity != files_[file].entry->identity) {
-        // Nothing of another file is mixed into what the square shows.
-        MarkChanged(file);
-        text = QString::fromStdString(region + kDot + "changed");
-      } else if (hit->block < grid->storedBlocks) {
-        std::string line = BlockReadout(grid->state, hit->block, SystemDecimalSeparator());
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        text = QString::fromStdString(region + kDot + line);
+      const CatalogueEntry& entry = *files_[file].entry;
+      fields << QString::fromStdString("region " + RegionLabel(shown[hit->shown].region));
+      if (ask) AskGrid(file);
+      const bool gridIn = grid_ && grid_->path == paths_[file];
+      // Nothing of another file is mixed into what the square shows.
+      if (gridIn && grid_->identity != entry.identity) MarkChanged(file);
+      if (changed_[file]) {
+        fields << "changed";
+      } else if (!gridIn) {
+        fields << QString::fromUtf8("reading\u2026");
+      } else {
+        if (hit->block < grid_->storedBlocks) {
+          std::string block = BlockReadout(grid_->state, hit->block, SystemDecimalSeparator());
+          std::replace(block.begin(), block.end(), '\n', ' ');
+          fields << QString::fromStdString(block);
+        }
+        if (entry.status != FileStatus::Ok) fields << StatusText(entry.status);
       }
+    } else if (const std::optional<glm::dvec3> point =
+                   CastOverFloor(frame_, sight.from, sight.to)) {
+      const RegionNumbers region = RegionAt(WorldX(frame_, *point), WorldY(frame_, *point));
+      fields << QString::fromStdString("region " + RegionLabel(region))
+             << PlaceWithoutGround(region);
     }
   }
+  if (folderGone_) fields << "folder moved or removed";
+  const QString text = fields.join(QString::fromUtf8(kDot));
   if (lblPointer->text() != text) lblPointer->setText(text);
+}
+
+QString WorldWindow::PlaceWithoutGround(RegionNumbers region) const {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!shown_[i] || files_[i].entry->region != region) continue;
+    const FileStatus status = files_[i].entry->status;
+    return status == FileStatus::Ok ? QString("no ground here") : StatusText(status);
+  }
+  return "no file here";
+}
+
+void WorldWindow::AskGrid(std::size_t file) {
+  gridWanted_ = file;
+  if (gridReading_) return;
+  gridReading_ = true;
+  gridWanted_.reset();
+  gridReader_ = std::jthread([this, path = paths_[file], generation = generation_] {
+    std::shared_ptr<const CachedGrid> grid = grids_.Grid(path);
+    QMetaObject::invokeMethod(
+        this, [this, grid, generation] { GridArrived(grid, generation); }, Qt::QueuedConnection);
+  });
+}
+
+void WorldWindow::GridArrived(std::shared_ptr<const CachedGrid> grid, unsigned generation) {
+  if (generation != generation_) return;  // read for a folder since closed
+  gridReading_ = false;
+  grid_ = std::move(grid);
+  if (gridWanted_) AskGrid(*gridWanted_);
+  UpdatePointerLine(false);
 }
 
 void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
@@ -530,7 +616,7 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == panel && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && panel->currentRow() >= 0) {
-      emit openRegionFile(loader_->Files()[static_cast<std::size_t>(panel->currentRow())]);
+      emit openRegionFile(paths_[static_cast<std::size_t>(panel->currentRow())]);
       return true;
     }
   }

@@ -3,7 +3,9 @@
 // in the background (a RegionLoader polled by a timer, so the window never waits for a read).
 // A side panel lists every file with its status and first message: a click flies the camera to
 // the file's square, Enter opens the file in the region window. A progress bar counts the files
-// read; the line under the view names the block under the pointer. Open folder (Ctrl+O) shows
+// read; the line under the view says what is under the pointer: its region, its block (read
+// off the window's thread: "reading…" until then) and its file's state, and whether the folder
+// has been moved or removed since it was opened. Open folder (Ctrl+O) shows
 // another folder, F5 reads it again keeping the camera (a file rewritten since it was read is
 // "changed" until then), L tints the chunks by level or stops, Esc closes the window; a folder
 // dropped on it is shown, a file dropped on it goes to the region window.
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "world/world_frame.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
@@ -44,10 +48,12 @@ class WorldWindow : public QMainWindow {
   // Cancels the load under way, empties the view and the panel, and starts loading `folder`
   // (bytes, as the command line gives them).
   void OpenFolder(const std::string& folder);
-  // Every file has been read (or the folder could not be listed).
+  // The folder has been listed and every file read (or the folder could not be listed).
   bool Loaded() const;
   // Files the loader has read so far.
   std::size_t FilesRead() const;
+  // The files listed in the folder, in the panel's order; none until it is listed.
+  const std::vector<std::string>& Files() const { return paths_; }
   // Exit status of the headless screenshot, once loaded: 0 every file read without messages,
   // 1 some file had messages, was broken or a duplicate, 2 no file readable.
   int LoadStatus() const;
@@ -71,8 +77,8 @@ class WorldWindow : public QMainWindow {
   WorldView* view = nullptr;
   QTableWidget* panel = nullptr;
   QProgressBar* progress = nullptr;
-  QLabel* lblPointer = nullptr;  // the block under the pointer
-  QLabel* lblFolder = nullptr;
+  QLabel* lblPointer = nullptr;  // what is under the pointer
+  QLabel* lblFolder = nullptr;   // the folder, or why it shows no file
   QAction* acOpenFolder = nullptr;
   QAction* acLevelTint = nullptr;  // checkable
   QAction* acClose = nullptr;
@@ -96,6 +102,7 @@ class WorldWindow : public QMainWindow {
   // Stops the load and the view's work and drops what they hold.
   void Release();
   void Poll();
+  void List(FolderListing listing);
   void Place(const std::vector<std::size_t>& merged);
   std::optional<std::size_t> Claim(std::size_t file);
   void ShowFile(std::size_t file);
@@ -104,13 +111,25 @@ class WorldWindow : public QMainWindow {
   void Reload();
   void UpdatePanelRow(std::size_t file);
   std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
-  void UpdatePointerLine();
+  // `ask`: the pointer or the camera moved, so the grid under the pointer is asked for (and its
+  // file's identity checked again); not when a grid has just arrived.
+  void UpdatePointerLine(bool ask = true);
+  // What the line says of a region's square where the line of sight meets no ground in it: the
+  // state of the file drawn there ("wrong signature"), or "no file here".
+  QString PlaceWithoutGround(RegionNumbers region) const;
+  // Reads the grid of `file` off the window's thread, one read at a time; the latest file asked
+  // for while one is read is read next.
+  void AskGrid(std::size_t file);
+  void GridArrived(std::shared_ptr<const CachedGrid> grid, unsigned generation);
+  void FolderChanged();
   void ViewMouseEvent(QMouseEvent* event);
   void SetFrame(const WorldFrame& frame);
   void LookAt(const glm::dvec3& low, const glm::dvec3& high);
 
   std::unique_ptr<UserDialogs> dialogs_;
   std::unique_ptr<RegionLoader> loader_;
+  std::vector<std::string> paths_;  // the listing's files
+  std::error_code listError_;
   std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
   std::vector<bool> shown_;        // by files_
   std::vector<bool> changed_;      // by files_: MarkChanged
@@ -126,6 +145,13 @@ class WorldWindow : public QMainWindow {
   // the home distance depends on the heights and squares of the regions read.
   bool atHome_ = true;
   GridCache grids_;
+  std::shared_ptr<const CachedGrid> grid_;  // the last grid read for the pointer
+  std::optional<std::size_t> gridWanted_;   // asked for while another was read
+  bool gridReading_ = false;
+  unsigned generation_ = 0;  // of the folder opened: grids read for another are dropped
+  std::jthread gridReader_;  // after grids_, which it reads into
+  QFileSystemWatcher* folderWatch_ = nullptr;
+  bool folderGone_ = false;
   QTimer* poll_ = nullptr;
   NavigationState nav_;
   std::optional<QPoint> pointer_;  // over the view, in its pixels

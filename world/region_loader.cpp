@@ -4,19 +4,39 @@
 #include <utility>
 
 RegionLoader::RegionLoader(const std::string& folder, unsigned workers)
-    : folder_(folder),
-      files_(ListGeodataFiles(folder, listError_)),
-      entries_(files_.size()),
-      workers_(workers, files_.size(), [this](std::stop_token stop) { Work(stop); }) {
-  if (files_.empty()) catalogue_ = WorldCatalogue{};  // nothing to wait for
-}
+    : folder_(folder), lister_([this, workers](std::stop_token stop) { List(stop, workers); }) {}
 
 RegionLoader::~RegionLoader() {
   Cancel();
 }
 
 void RegionLoader::Cancel() {
-  workers_.Stop();
+  lister_.request_stop();
+  if (lister_.joinable()) lister_.join();
+  if (workers_) workers_->Stop();
+}
+
+// The workers start under the lock, so that a cancel waiting for the lister finds them.
+void RegionLoader::List(std::stop_token stop, unsigned workers) {
+  FolderListing listing;
+  listing.files = ListGeodataFiles(folder_, listing.error);
+  const std::lock_guard lock(mutex_);
+  if (stop.stop_requested()) return;
+  files_ = listing.files;
+  entries_.resize(files_.size());
+  if (files_.empty()) catalogue_ = WorldCatalogue{};  // nothing to wait for
+  listing_ = std::move(listing);
+  workers_.emplace(workers, files_.size(), [this](std::stop_token token) { Work(token); });
+}
+
+std::size_t RegionLoader::RunningWorkers() const {
+  const std::lock_guard lock(mutex_);
+  return workers_ ? workers_->Running() : 0;
+}
+
+std::optional<FolderListing> RegionLoader::Listing() const {
+  const std::lock_guard lock(mutex_);
+  return listing_;
 }
 
 std::vector<ArrivedRegion> RegionLoader::TakeArrived() {
@@ -33,6 +53,10 @@ LoadUpdate RegionLoader::Take() {
   LoadUpdate update;
   {
     const std::lock_guard lock(mutex_);
+    if (listing_ && !listingTaken_) {
+      update.listing = listing_;
+      listingTaken_ = true;
+    }
     update.arrived = std::exchange(arrived_, {});
     update.catalogue = catalogue_;
   }

@@ -1,8 +1,9 @@
 #pragma once
-// Loads a world's folder in the background: lists it, then reads each file once on one worker
-// thread per core, each worker into a GeodataState of its own, and builds the coarse meshes
-// of every region read. The window polls for what has arrived, so it can draw regions as they
-// come; once every file is in, the files are placed together and duplicates are known.
+// Loads a world's folder in the background: lists it on a thread of its own (a folder on a slow
+// mount must not hold up the window), then reads each file once on one worker thread per core, each
+// worker into a GeodataState of its own, and builds the coarse meshes of every region read. The
+// window polls for what has arrived, so it can draw regions as they come; once every file is in,
+// the files are placed together and duplicates are known.
 
 #include <atomic>
 #include <condition_variable>
@@ -19,8 +20,15 @@
 #include "world/coarse_mesh.h"
 #include "world/worker_pool.h"
 
+// The folder's geodata files (ListGeodataFiles), sorted; none, with error set, when the folder
+// could not be listed.
+struct FolderListing {
+  std::vector<std::string> files;
+  std::error_code error;
+};
+
 struct ArrivedRegion {
-  std::size_t file = 0;  // index in Files()
+  std::size_t file = 0;  // index in the listing's files
   // Status as read, and the square the file claims (by its header, or by its name when it has
   // none); whether another file is drawn there instead is known only once all are in.
   CatalogueEntry entry;
@@ -30,18 +38,19 @@ struct ArrivedRegion {
   std::shared_ptr<CoarseRegion> coarse;
 };
 
-// Every file placed together: entries in Files() order, duplicates marked.
+// Every file placed together: entries in the listing's order, duplicates marked.
 struct WorldCatalogue {
   std::vector<CatalogueEntry> entries;
   std::vector<Duplicates> duplicates;
 };
 
 // What one poll takes from the loader in one step, so that no region can arrive between its
-// parts: the regions arrived since the last poll and, once every file has arrived, the
-// catalogue.
+// parts: the listing (in the first update after the folder was listed), the regions arrived
+// since the last poll and, once every file has arrived, the catalogue.
 struct LoadUpdate {
   std::vector<ArrivedRegion> arrived;
   std::optional<WorldCatalogue> catalogue;
+  std::optional<FolderListing> listing{};
 };
 
 struct LoadProgress {
@@ -53,8 +62,8 @@ class RegionLoader {
  public:
   static constexpr std::size_t kMostWaiting = 32;  // about 13 MB of coarse meshes
 
-  // Lists folder (ListGeodataFiles) and starts reading its files on `workers` threads; 0 means
-  // one per core.
+  // Starts listing folder and then reading its files on `workers` threads; 0 means one per
+  // core.
   explicit RegionLoader(const std::string& folder, unsigned workers = 0);
   // Cancels and waits for the workers.
   ~RegionLoader();
@@ -62,32 +71,33 @@ class RegionLoader {
   RegionLoader& operator=(const RegionLoader&) = delete;
 
   const std::string& Folder() const { return folder_; }
-  // Set when the folder could not be listed; there are then no files.
-  const std::error_code& ListError() const { return listError_; }
-  const std::vector<std::string>& Files() const { return files_; }
+  // Once the folder has been listed.
+  std::optional<FolderListing> Listing() const;
 
   // The regions that arrived since the last call, in the order they arrived. Each file
   // arrives exactly once, unless the load is cancelled first. Workers wait while
   // kMostWaiting regions are not yet taken, so memory stays bounded however fast they read.
   std::vector<ArrivedRegion> TakeArrived();
-  // TakeArrived and Catalogue under one lock.
+  // The listing (once), TakeArrived and Catalogue under one lock.
   LoadUpdate Take();
   LoadProgress Progress() const;
   // Once every file has arrived: all of them placed together. Never after a cancel.
   std::optional<WorldCatalogue> Catalogue() const;
 
   // Stops every worker at its next file, or within its current file at the next chunk of at
-  // most 1 MB, and waits for them. Nothing arrives after it returns.
+  // most 1 MB, and waits for them and for the listing. Nothing arrives after it returns.
   void Cancel();
   // Workers still reading: none once Cancel has returned.
-  std::size_t RunningWorkers() const { return workers_.Running(); }
+  std::size_t RunningWorkers() const;
 
  private:
+  void List(std::stop_token stop, unsigned workers);
   void Work(std::stop_token stop);
 
   std::string folder_;
-  std::error_code listError_;
-  std::vector<std::string> files_;
+  std::optional<FolderListing> listing_;  // set once, under mutex_
+  bool listingTaken_ = false;
+  std::vector<std::string> files_;  // the listing's, set before the workers start
   std::atomic<std::size_t> next_{0};
   mutable std::mutex mutex_;
   std::condition_variable_any taken_;
@@ -95,5 +105,6 @@ class RegionLoader {
   std::vector<CatalogueEntry> entries_;  // every file's, in Files() order
   std::size_t done_ = 0;
   std::optional<WorldCatalogue> catalogue_;
-  WorkerPool workers_;  // last: started once everything above is in place
+  std::optional<WorkerPool> workers_;  // started once the folder is listed
+  std::jthread lister_;                // last: started once everything above is in place
 };

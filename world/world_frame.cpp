@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -18,6 +19,11 @@ double RegionCenterX(RegionNumbers region) {
 
 double RegionCenterY(RegionNumbers region) {
   return (region.y - kRegionYAtZero) * kRegionSize + kRegionSize / 2;
+}
+
+RegionNumbers RegionAt(double worldX, double worldY) {
+  return {kRegionXAtZero + static_cast<int>(std::floor(worldX / kRegionSize)),
+          kRegionYAtZero + static_cast<int>(std::floor(worldY / kRegionSize))};
 }
 
 WorldFrame FrameAround(std::span<const RegionNumbers> squares) {

@@ -36,6 +36,10 @@ WorldFrame FrameAround(std::span<const RegionNumbers> squares);
 double RegionCenterX(RegionNumbers region);
 double RegionCenterY(RegionNumbers region);
 
+// The numbers of the region whose square holds the world point: a square holds its lower
+// edges, not its upper ones.
+RegionNumbers RegionAt(double worldX, double worldY);
+
 // What to add to a point of the region's own frame to place it in the world frame (z is 0).
 glm::dvec3 RegionOffset(const WorldFrame& frame, RegionNumbers region);
 

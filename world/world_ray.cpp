@@ -59,3 +59,14 @@ std::optional<WorldHit> CastOverWorld(std::span<const ShownRegion> regions, cons
   }
   return best;
 }
+
+std::optional<glm::dvec3> CastOverFloor(const WorldFrame& frame, const glm::dvec3& from,
+                                        const glm::dvec3& to) {
+  if (from.z == to.z) return std::nullopt;  // along the floor or parallel to it
+  const double t = from.z / (from.z - to.z);
+  if (t < 0 || t > 1) return std::nullopt;
+  const glm::dvec3 point = from + t * (to - from);
+  if (std::abs(point.x) > frame.halfWidth || std::abs(point.y) > frame.halfHeight)
+    return std::nullopt;
+  return point;
+}

@@ -23,3 +23,8 @@ struct WorldHit {
 // distance, the region given first. Nothing when the segment meets no region's ground.
 std::optional<WorldHit> CastOverWorld(std::span<const ShownRegion> regions, const WorldFrame& frame,
                                       const glm::dvec3& from, const glm::dvec3& to);
+
+// Where the segment crosses height 0 inside the frame's box, nearest to `from`: the plane on
+// which the world view lays broken squares and the places with no file.
+std::optional<glm::dvec3> CastOverFloor(const WorldFrame& frame, const glm::dvec3& from,
+                                        const glm::dvec3& to);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
@@ -30,16 +31,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <glm/ext/matrix_projection.hpp>
-#include <glm/geometric.hpp>
-
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
-#include "app/main_window.h"
-#include "app/viewer_windows.h"
-#include "app/world_window.h"
-#include "scene/world_view.h"
-#include "tests/app/fake_dialogs.h"
-#include "tests/geodata/geodata_bytes.h"
 
 #include "app/main_window.h"
 #include "app/viewer_model.h"
@@ -121,6 +114,20 @@ class WorldWindowTest : public ::testing::Test {
     return {static_cast<int>(at.x), frame.viewport[3] - 1 - static_cast<int>(at.y)};
   }
 
+  // Moves the pointer to `at` on the view; returns the line under the view once `done` says
+  // it is what the pointer asked for (its grid is read off the window's thread).
+  template <typename Done>
+  QString Hover(QPoint at, Done done) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window_->view, &move);
+    static_cast<void>(QTest::qWaitFor([&] { return done(window_->lblPointer->text()); }, 10000));
+    return window_->lblPointer->text();
+  }
+  static bool Read(const QString& line) {
+    return !line.endsWith(QString::fromUtf8("reading\u2026"));
+  }
+
   // The scene point of world x, y at height z in the window's frame, for squares x0..x1, y0..y1.
   static glm::dvec3 Scene(const WorldFrame& frame, double worldX, double worldY, double z) {
     return ToScene(frame, worldX, worldY, z);
@@ -186,6 +193,44 @@ TEST_F(WorldWindowTest, DrawsEachSquareByWhatItsFileHolds) {
   ExpectColour(image, Pixel(inside({21, 19}, kHeight)), kLitGreen, "other_region");
   ExpectColour(image, Pixel(inside({21, 18}, 0)), kRed, "broken");
   ExpectColour(image, Pixel(inside({20, 19}, 0)), kSilver, "missing");
+
+  // The line under the view says what is there where no ground is, and nothing off the world.
+  const auto any = [](const QString&) { return true; };
+  EXPECT_EQ(Hover(Pixel(inside({21, 18}, 0)), any),
+            QString::fromUtf8("region 21_18 \u00B7 wrong signature"));
+  EXPECT_EQ(Hover(Pixel(inside({20, 19}, 0)), any),
+            QString::fromUtf8("region 20_19 \u00B7 no file here"));
+  EXPECT_EQ(Hover({1, 1}, any), "");
+}
+
+TEST_F(WorldWindowTest, AnEmptyFolderSaysSo) {
+  QTemporaryDir folder;
+  OpenAndWait(folder);
+  const std::string said = "no geodata files in " + Bytes(folder.path());
+  EXPECT_EQ(window_->lblFolder->text().toStdString(), said);
+  EXPECT_EQ(window_->Report(), std::vector<std::string>{said});
+  EXPECT_EQ(window_->LoadStatus(), 2);
+}
+
+// The folder moved away while open: the line says so until F5 reads it again where it is back.
+TEST_F(WorldWindowTest, AFolderMovedAwayIsToldUntilF5) {
+  QTemporaryDir parent;
+  const QString path = parent.filePath("world"), away = parent.filePath("moved");
+  ASSERT_TRUE(QDir().mkdir(path));
+  QFile::copy(Write(parent, "20_18_conv.dat", FlatRegion(20, 18).Take()), path + "/20_18_conv.dat");
+  window_->OpenFolder(Bytes(path));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  const QString gone = "folder moved or removed";
+  EXPECT_FALSE(window_->lblPointer->text().contains(gone));
+
+  ASSERT_TRUE(QDir().rename(path, away));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->lblPointer->text() == gone; }, 5000))
+      << window_->lblPointer->text().toStdString();
+  ASSERT_TRUE(QDir().rename(away, path));
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(window_->lblPointer->text(), "");
+  EXPECT_EQ(window_->view->Squares(), 1);
 }
 
 // The generated sample world, 18..23 by 16..20: no files for 19_17 and 22_19, a wrong
@@ -386,10 +431,10 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   // The corner of block (130, 125) of region 21_18, near the square's centre.
   const double x = 32768 + 130 * 128, y = 125 * 128;
   const QPoint at = Pixel(Scene(FrameAround(squares), x, y, kHeight));
-  QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(window_->view, &move);
-  EXPECT_EQ(window_->lblPointer->text(),
+  // The grid is read off the window's thread: until it is in, the line says so.
+  EXPECT_EQ(Hover(at, [](const QString&) { return true; }),
+            QString::fromUtf8("region 21_18 \u00B7 reading\u2026"));
+  EXPECT_EQ(Hover(at, Read),
             QString::fromUtf8("region 21_18 \u00B7 block 130, 125 \u00B7 x=49408 y=16000 flat "
                               "\u00B7 height 1000 \u00B7 water -125"));
 
@@ -409,16 +454,10 @@ TEST_F(WorldWindowTest, AFileRewrittenAfterLoadingIsChangedUntilF5) {
   window_->FlyTo(0);
   Camera& camera = window_->view->OrbitCamera();
   camera.SetPosition(camera.Position() * 0.05f);
-  const auto hover = [this](QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window_->view, &move);
-    return window_->lblPointer->text();
-  };
   const RegionNumbers squares[] = {{20, 18}};
   // The corner of block (130, 125), near the square's centre.
   const QPoint at = Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, kHeight));
-  const QString first = hover(at);
+  const QString first = Hover(at, Read);
   EXPECT_TRUE(first.contains("height 1000")) << first.toStdString();
 
   struct stat before {};
@@ -432,7 +471,9 @@ TEST_F(WorldWindowTest, AFileRewrittenAfterLoadingIsChangedUntilF5) {
   const timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, Bytes(path).c_str(), times, 0), 0);
 
-  const QString changed = hover(at + QPoint(1, 0));
+  const QString changed = Hover(at + QPoint(1, 0), [](const QString& line) {
+    return line.endsWith(QString::fromUtf8("\u00B7 changed"));
+  });
   EXPECT_TRUE(changed.endsWith(QString::fromUtf8("\u00B7 changed"))) << changed.toStdString();
   EXPECT_EQ(window_->panel->item(0, 1)->text(), "changed");
 
@@ -440,7 +481,8 @@ TEST_F(WorldWindowTest, AFileRewrittenAfterLoadingIsChangedUntilF5) {
   QTest::keyClick(window_->windowHandle(), Qt::Key_F5);
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
   EXPECT_EQ(camera.Position(), cameraAt);
-  const QString reloaded = hover(Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, 500)));
+  const QString reloaded =
+      Hover(Pixel(Scene(FrameAround(squares), 130 * 128, 125 * 128, 500)), Read);
   EXPECT_TRUE(reloaded.contains("block 130, 125 \u00B7 x=16640 y=16000 flat \u00B7 height 500 "))
       << reloaded.toStdString();
   EXPECT_EQ(window_->panel->item(0, 1)->text(), "ok");

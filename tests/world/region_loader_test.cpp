@@ -48,7 +48,6 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
   folder.Write("readme.txt", whole);
 
   RegionLoader loader(folder.Dir(), 2);
-  ASSERT_FALSE(loader.ListError());
   const std::vector<ArrivedRegion> arrived = WaitForAll(loader);
   const std::optional<WorldCatalogue> catalogue = loader.Catalogue();
   ASSERT_TRUE(catalogue);
@@ -56,7 +55,9 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
   // What the catalogue says read one by one, as geodata-map reads.
   std::error_code error;
   const std::vector<std::string> files = ListGeodataFiles(folder.Dir(), error);
-  ASSERT_EQ(loader.Files(), files);
+  ASSERT_TRUE(loader.Listing());
+  ASSERT_FALSE(loader.Listing()->error);
+  ASSERT_EQ(loader.Listing()->files, files);
   ASSERT_EQ(files.size(), 10u);
   auto state = std::make_unique<GeodataState>();
   std::vector<CatalogueEntry> want;
@@ -129,17 +130,25 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
   EXPECT_TRUE(loader.TakeArrived().empty());
 }
 
-TEST(RegionLoader, AnEmptyOrMissingFolderIsDoneAtOnce) {
+// The listing comes in one update, once; an empty or missing folder is done with it.
+TEST(RegionLoader, AnEmptyOrMissingFolderIsDoneOnceListed) {
   const WorldFolder folder("loader-empty");
-  RegionLoader empty(folder.Dir());
-  EXPECT_FALSE(empty.ListError());
-  ASSERT_TRUE(empty.Catalogue());
-  EXPECT_TRUE(empty.Catalogue()->entries.empty());
-
-  RegionLoader missing(folder.Path("missing"));
-  EXPECT_TRUE(missing.ListError());
-  EXPECT_TRUE(missing.Files().empty());
-  EXPECT_TRUE(missing.Catalogue());
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "empty" : "missing");
+    RegionLoader loader(exists ? folder.Dir() : folder.Path("missing"));
+    LoadUpdate update = loader.Take();
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!update.listing && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(1ms);
+      update = loader.Take();
+    }
+    ASSERT_TRUE(update.listing);
+    EXPECT_EQ(bool(update.listing->error), !exists);
+    EXPECT_TRUE(update.listing->files.empty());
+    ASSERT_TRUE(update.catalogue);
+    EXPECT_TRUE(update.catalogue->entries.empty());
+    EXPECT_FALSE(loader.Take().listing);
+  }
 }
 
 // A window that does not take what arrived holds the workers back, so the meshes waiting for it

@@ -66,7 +66,8 @@ struct Viewer {
   }
 
   bool AllIn() const {
-    return regions.size() == loader.Files().size() && chunks.size() == wanted.size();
+    return loader.Listing() && regions.size() == loader.Listing()->files.size() &&
+           chunks.size() == wanted.size();
   }
 
   RegionLoader loader;
@@ -101,7 +102,6 @@ TEST(ReopenStress, EachRoundTakesEveryResultOnceNoneAfterTheCancelAndLeavesNoWor
     for (const std::size_t cancelAfter : kCancelPoints) {
       SCOPED_TRACE(::testing::Message() << "pass " << pass << ", cancel after " << cancelAfter);
       Viewer viewer(folder.Dir());
-      ASSERT_EQ(viewer.loader.Files().size(), kFiles);
       std::size_t results = viewer.Poll();
       const auto giveUp = std::chrono::steady_clock::now() + 120s;
       while (results < cancelAfter && !viewer.AllIn() &&
@@ -111,6 +111,7 @@ TEST(ReopenStress, EachRoundTakesEveryResultOnceNoneAfterTheCancelAndLeavesNoWor
       }
       if (cancelAfter == kNever) {
         ASSERT_TRUE(viewer.AllIn());
+        EXPECT_EQ(viewer.loader.Listing()->files.size(), kFiles);
         EXPECT_TRUE(viewer.loader.Catalogue());
       }
       // Closed: the loader first, as the window does, then the chunks.
