@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -37,6 +38,7 @@ constexpr int kPollMilliseconds = 30;
 const char kDot[] = " \u00B7 ";
 
 enum Column { kFileColumn, kStatusColumn, kMessageColumn };
+constexpr int kFileRole = Qt::UserRole;  // the file's index, on its name's item
 
 QString Decoded(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -111,7 +113,8 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   view->installEventFilter(this);
   view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
   connect(view, &WorldView::fileChanged, this, [this](const std::string& path) {
-    if (const int row = PanelRow(path); row >= 0) MarkChanged(static_cast<std::size_t>(row));
+    const auto found = std::find(paths_.begin(), paths_.end(), path);
+    if (found != paths_.end()) MarkChanged(static_cast<std::size_t>(found - paths_.begin()));
   });
   connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
@@ -131,6 +134,13 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   lblFolder = new QLabel(client);
   lblFolder->setObjectName("lblFolder");
   right->addWidget(lblFolder);
+  lblCounts = new QLabel(client);
+  lblCounts->setObjectName("lblCounts");
+  right->addWidget(lblCounts);
+  cbProblemsOnly = new QCheckBox("problems only", client);
+  cbProblemsOnly->setObjectName("cbProblemsOnly");
+  connect(cbProblemsOnly, &QCheckBox::toggled, this, &WorldWindow::FilterRows);
+  right->addWidget(cbProblemsOnly);
   progress = new QProgressBar(client);
   progress->setObjectName("progress");
   progress->setFormat("%v / %m files");
@@ -144,6 +154,11 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   panel->setEditTriggers(QAbstractItemView::NoEditTriggers);
   panel->verticalHeader()->hide();
   panel->horizontalHeader()->setStretchLastSection(true);
+  // In the listing's order until a header is clicked.
+  panel->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  panel->setSortingEnabled(true);
+  connect(panel->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          &WorldWindow::FilterRows);
   panel->setMinimumWidth(420);
   panel->installEventFilter(this);
   folderWatch_ = new QFileSystemWatcher(this);
@@ -184,6 +199,8 @@ void WorldWindow::Release() {
   lowest_ = highest_ = 0;
   lblPointer->clear();
   panel->setRowCount(0);
+  fileItems_.clear();
+  lblCounts->clear();
 }
 
 void WorldWindow::OpenFolder(const std::string& folder) {
@@ -220,12 +237,20 @@ void WorldWindow::List(FolderListing listing) {
   } else if (paths_.empty()) {
     lblFolder->setText("no geodata files in " + name);
   }
+  // Rows are made unsorted, then sorted once as the header says.
+  panel->setSortingEnabled(false);
   panel->setRowCount(static_cast<int>(paths_.size()));
   for (std::size_t i = 0; i < paths_.size(); ++i) {
-    panel->setItem(static_cast<int>(i), kFileColumn, new QTableWidgetItem(FileName(paths_[i])));
+    auto* item = new QTableWidgetItem(FileName(paths_[i]));
+    item->setData(kFileRole, QVariant::fromValue(i));
+    fileItems_.push_back(item);
+    panel->setItem(static_cast<int>(i), kFileColumn, item);
     panel->setItem(static_cast<int>(i), kStatusColumn, new QTableWidgetItem("reading"));
     panel->setItem(static_cast<int>(i), kMessageColumn, new QTableWidgetItem());
   }
+  panel->setSortingEnabled(true);
+  panel->setCurrentItem(nullptr);
+  FilterRows();
   progress->setRange(0, std::max<int>(1, static_cast<int>(paths_.size())));
   Place({});
   if (atHome_) GoHome();
@@ -339,6 +364,7 @@ void WorldWindow::Place(const std::vector<std::size_t>& merged) {
     shown_[i] = drawn;
     UpdatePanelRow(i);
   }
+  if (!touched.empty()) FilterRows();
 }
 
 // File `file`, just read, claims its square: where another file read before claims it too, the
@@ -399,6 +425,7 @@ void WorldWindow::MarkChanged(std::size_t file) {
   if (changed_[file]) return;
   changed_[file] = true;
   UpdatePanelRow(file);
+  FilterRows();
 }
 
 void WorldWindow::Reload() {
@@ -414,20 +441,51 @@ void WorldWindow::Reload() {
   UpdatePointerLine();
 }
 
+// Both items are found before either is written: a sorted panel moves the row as it is written.
 void WorldWindow::UpdatePanelRow(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
-  const int row = static_cast<int>(file);
-  panel->item(row, kStatusColumn)
-      ->setText(changed_[file] ? QString("changed") : QString::fromUtf8(StatusName(entry.status)));
-  panel->item(row, kMessageColumn)
-      ->setText(entry.drawnInstead ? "not drawn: " + FileName(*entry.drawnInstead)
-                                   : QString::fromStdString(entry.firstMessage));
+  const int row = fileItems_[file]->row();
+  QTableWidgetItem* status = panel->item(row, kStatusColumn);
+  QTableWidgetItem* message = panel->item(row, kMessageColumn);
+  status->setText(changed_[file] ? QString("changed")
+                                 : QString::fromUtf8(StatusName(entry.status)));
+  message->setText(entry.drawnInstead ? "not drawn: " + FileName(*entry.drawnInstead)
+                                      : QString::fromStdString(entry.firstMessage));
   ++rowsWritten_;
+}
+
+// Hides the rows of files that are ok and drawn when only problems are asked for, and counts the
+// statuses: "225 files: 219 ok, 1 messages, 1 wrong signature · 1 not drawn".
+void WorldWindow::FilterRows() {
+  std::map<QString, int> counts;
+  int notDrawn = 0;
+  for (int row = 0; row < panel->rowCount(); ++row) {
+    const QString status = panel->item(row, kStatusColumn)->text();
+    ++counts[status];
+    const std::size_t file = FileAtRow(row);
+    const bool drawn = !files_[file].entry || !files_[file].entry->drawnInstead;
+    notDrawn += !drawn;
+    panel->setRowHidden(row, cbProblemsOnly->isChecked() && status == "ok" && drawn);
+  }
+  QStringList parts;
+  for (const char* status : {"reading", "ok", "messages", "wrong_signature", "unreadable",
+                             "incomplete", "misnamed", "changed"}) {
+    if (const int count = counts[status]; count > 0)
+      parts << QString("%1 %2").arg(count).arg(QString(status).replace('_', ' '));
+  }
+  QString text = QString("%1 files").arg(panel->rowCount());
+  if (!parts.isEmpty()) text += ": " + parts.join(", ");
+  if (notDrawn > 0) text += QString::fromUtf8(kDot) + QString("%1 not drawn").arg(notDrawn);
+  lblCounts->setText(text);
+}
+
+std::size_t WorldWindow::FileAtRow(int row) const {
+  return panel->item(row, kFileColumn)->data(kFileRole).value<std::size_t>();
 }
 
 int WorldWindow::PanelRow(const std::string& path) const {
   const auto found = std::find(paths_.begin(), paths_.end(), path);
-  return found == paths_.end() ? -1 : static_cast<int>(found - paths_.begin());
+  return found == paths_.end() ? -1 : fileItems_[found - paths_.begin()]->row();
 }
 
 // The camera at home looking at the box's centre, from as far as the whole box needs.
@@ -449,8 +507,8 @@ void WorldWindow::GoHome() {
 }
 
 void WorldWindow::FlyTo(int row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) return;
-  const LoadedFile& file = files_[static_cast<std::size_t>(row)];
+  if (row < 0 || row >= panel->rowCount()) return;
+  const LoadedFile& file = files_[FileAtRow(row)];
   if (!file.entry || !file.entry->region) return;
   const glm::dvec3 centre = RegionOffset(frame_, *file.entry->region);
   const glm::dvec3 half(kRegionSize / 2, kRegionSize / 2, 0);
@@ -614,13 +672,26 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   } else if (watched == panel && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && panel->currentRow() >= 0) {
-      emit openRegionFile(paths_[static_cast<std::size_t>(panel->currentRow())]);
-      return true;
-    }
+    return PanelKey(static_cast<QKeyEvent*>(event));
   }
   return false;
+}
+
+// Enter opens the current row's file. Other keys work as in any table, and the camera follows the
+// current row as it follows a click; typing searches the file names.
+bool WorldWindow::PanelKey(QKeyEvent* event) {
+  const int row = panel->currentRow();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && row >= 0) {
+    emit openRegionFile(paths_[FileAtRow(row)]);
+    return true;
+  }
+  if (row >= 0 && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    panel->selectionModel()->setCurrentIndex(panel->model()->index(row, kFileColumn),
+                                             QItemSelectionModel::NoUpdate);
+  }
+  static_cast<QObject*>(panel)->event(event);  // the table handles the key now
+  if (panel->currentRow() != row) FlyTo(panel->currentRow());
+  return true;
 }
 
 void WorldWindow::dragEnterEvent(QDragEnterEvent* event) {

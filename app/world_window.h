@@ -30,6 +30,9 @@
 #include "world/world_frame.h"
 
 class QAction;
+class QCheckBox;
+class QKeyEvent;
+class QTableWidgetItem;
 class QFileSystemWatcher;
 class QLabel;
 class QProgressBar;
@@ -62,14 +65,14 @@ class WorldWindow : public QMainWindow {
   std::vector<std::string> Report() const;
   // The orbit camera back home: the whole world in view from 30 degrees above the horizon.
   void GoHome();
-  // The row of the panel's file `path`, -1 when it is not listed.
+  // The row of the panel's file `path` as the panel is sorted now, -1 when it is not listed.
   int PanelRow(const std::string& path) const;
   // Puts the orbit camera at `pose`, held to the wheel's bounds. False, the camera at home,
   // when `pose.at` lies outside the world's box (WorldBox).
   bool PlaceCamera(const WorldPose& pose);
   // "x 311296 to 835584, y 294912 to 753664": the box around the world's squares, world units.
   std::string WorldBox() const;
-  // Points the camera at the square of the file in panel row `row`.
+  // Points the camera at the square of the file in panel row `row` (as sorted now).
   void FlyTo(int row);
   // How many times a panel row's status and message were written since the window was made.
   std::size_t PanelRowsWritten() const { return rowsWritten_; }
@@ -79,6 +82,8 @@ class WorldWindow : public QMainWindow {
   QProgressBar* progress = nullptr;
   QLabel* lblPointer = nullptr;  // what is under the pointer
   QLabel* lblFolder = nullptr;   // the folder, or why it shows no file
+  QLabel* lblCounts = nullptr;   // the files of each status
+  QCheckBox* cbProblemsOnly = nullptr;
   QAction* acOpenFolder = nullptr;
   QAction* acLevelTint = nullptr;  // checkable
   QAction* acClose = nullptr;
@@ -110,6 +115,9 @@ class WorldWindow : public QMainWindow {
   void MarkChanged(std::size_t file);
   void Reload();
   void UpdatePanelRow(std::size_t file);
+  void FilterRows();
+  std::size_t FileAtRow(int row) const;
+  bool PanelKey(QKeyEvent* event);
   std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
   // `ask`: the pointer or the camera moved, so the grid under the pointer is asked for (and its
   // file's identity checked again); not when a grid has just arrived.
@@ -156,4 +164,5 @@ class WorldWindow : public QMainWindow {
   NavigationState nav_;
   std::optional<QPoint> pointer_;  // over the view, in its pixels
   std::size_t rowsWritten_ = 0;
+  std::vector<QTableWidgetItem*> fileItems_;  // by file: its name's item, which knows its row
 };

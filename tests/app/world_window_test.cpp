@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -881,4 +882,50 @@ TEST_F(ViewerWindowsTest, FoldersGoToTheWorldAndFilesToTheRegionWindow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !region.isVisible(); }));
   EXPECT_TRUE(world.isVisible());
   EXPECT_EQ(made_.front()->boxes.size(), 1u);  // the unknown id's message, in the region window
+}
+
+// Sorted by status with problems only shown, each row still reaches its own file: Enter opens
+// it, and moving the current row with the keys flies to its square; typing finds a name.
+TEST_F(WorldWindowTest, ThePanelFindsProblemsSortedAndFiltered) {
+  window_->OpenFolder(VARDOK_SAMPLE_WORLD);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
+  QTableWidget& panel = *window_->panel;
+  EXPECT_EQ(panel.currentRow(), -1);
+  EXPECT_EQ(window_->lblCounts->text(),
+            QString::fromUtf8("30 files: 26 ok, 1 messages, 1 wrong signature, 1 incomplete, 1 "
+                              "misnamed \u00B7 2 not drawn"));
+
+  window_->cbProblemsOnly->setChecked(true);
+  panel.sortByColumn(1, Qt::DescendingOrder);
+  QStringList shown;
+  for (int row = 0; row < panel.rowCount(); ++row) {
+    if (!panel.isRowHidden(row))
+      shown << panel.item(row, 0)->text() + " " + panel.item(row, 1)->text();
+  }
+  EXPECT_EQ(shown, QStringList({"20_16_conv.dat wrong_signature", "dup_18_16_conv.dat ok",
+                                "19_17_conv.dat misnamed", "18_18_conv.dat messages",
+                                "23_20_conv.dat incomplete"}));
+
+  const std::string folder = VARDOK_SAMPLE_WORLD "/";
+  std::vector<std::string> opened;
+  QObject::connect(window_.get(), &WorldWindow::openRegionFile,
+                   [&](const std::string& path) { opened.push_back(path); });
+  panel.setFocus();
+  panel.setCurrentCell(window_->PanelRow(folder + "23_20_conv.dat"), 1);
+  QTest::keyClick(&panel, Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{folder + "23_20_conv.dat"});
+
+  // Down from 19_17's row reaches 18_18's, and the camera looks at its square.
+  panel.setCurrentCell(window_->PanelRow(folder + "19_17_conv.dat"), 0);
+  QTest::keyClick(&panel, Qt::Key_Down);
+  EXPECT_EQ(panel.currentRow(), window_->PanelRow(folder + "18_18_conv.dat"));
+  const RegionNumbers corners[] = {{18, 16}, {23, 20}};
+  const glm::dvec3 square = RegionOffset(FrameAround(corners), {18, 18});
+  EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(square.x, square.y, 0));
+
+  window_->cbProblemsOnly->setChecked(false);
+  panel.sortByColumn(0, Qt::AscendingOrder);
+  panel.setCurrentCell(0, 2);
+  QTest::keyClicks(&panel, "23");
+  EXPECT_TRUE(panel.item(panel.currentRow(), 0)->text().startsWith("23_"));
 }
