@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <QCommandLineParser>
@@ -11,6 +12,7 @@
 
 #include "tools/output_check.h"
 #include "world/catalogue.h"
+#include "world/go_to.h"
 
 const char kUsage[] =
     "usage: vardok-viewer [--watch] [FILE]\n"
@@ -43,8 +45,10 @@ const char kUsage[] =
     "                        from the point the camera turns about, DISTANCE home's when left\n"
     "                        out and held to 100 to twice home's; home is 0,30\n"
     "  --goto X,Y            with --world: the camera turns about world X,Y (as the line under\n"
-    "                        the view shows them) on the ground there; a point outside the\n"
-    "                        world's box is a usage error; home is the world's centre\n"
+    "                        the view shows them) on the ground there, or about the centre of\n"
+    "                        region xx_yy (--goto xx_yy), or the corner of its block I,J\n"
+    "                        (--goto xx_yy,I,J); a point outside the world's box is a usage\n"
+    "                        error; home is the world's centre\n"
     "  --walk X,Y,Z,HEADING,PITCH\n"
     "                        the walk camera at world X and Y and height Z (as its HUD shows\n"
     "                        them: Z above the lower of 0 and the file's lowest stored height,\n"
@@ -250,9 +254,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   if (parser.isSet(goTo)) {
     const std::string value = Bytes(parser.value(goTo));
-    const std::optional<std::vector<double>> n = Numbers(value, 2);
-    if (!n) return BadValue("--goto X,Y must be two numbers", value);
-    line.worldPose.at = std::array<double, 2>{(*n)[0], (*n)[1]};
+    const std::variant<GoToPoint, std::string> point = ParseGoTo(value);
+    if (const std::string* error = std::get_if<std::string>(&point))
+      return BadValue("--goto: " + *error, value);
+    const GoToPoint& at = std::get<GoToPoint>(point);
+    line.worldPose.at = std::array<double, 2>{at.x, at.y};
   }
   if (parser.isSet(walk)) {
     const std::string value = Bytes(parser.value(walk));

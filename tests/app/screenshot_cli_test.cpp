@@ -712,7 +712,8 @@ TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
       "vardok-viewer: --goto X,Y must lie in the world's box: " + box + "\n"))
       << outside.stderrText.toStdString();
 
-  const QString goTo = "--goto X,Y must be two numbers";
+  const QString goTo =
+      "--goto: expected X Y (world units), xx_yy (a region) or xx_yy I J (a block)";
   const QString orbit =
       "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, "
       "DISTANCE not negative";
@@ -721,7 +722,8 @@ TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
     QString value;
     QString rule;
   } bad[] = {{"--goto", "0", goTo},         {"--goto", "0,0,0", goTo},
-             {"--goto", "x,0", goTo},       {"--orbit", "0", orbit},
+             {"--goto", "x,0", goTo},       {"--goto", "20_18,1", goTo},
+             {"--orbit", "0", orbit},
              {"--orbit", "0,30,-1", orbit}, {"--orbit", "0,30,1,1", orbit}};
   for (const auto& c : bad) {
     SCOPED_TRACE((c.option + (" " + c.value)).toStdString());
