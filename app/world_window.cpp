@@ -28,6 +28,7 @@
 #include "app/virtual_keys.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/pointer_readout.h"
+#include "navigation/world_pan.h"
 #include "scene/world_view.h"
 #include "tools/world_map.h"
 #include "world/world_ray.h"
@@ -89,7 +90,7 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acReload = new QAction("Reload", this);
   acReload->setObjectName("acReload");
   acReload->setShortcut(Qt::Key_F5);
-  addActions({acOpenFolder, acLevelTint, acClose, acReload});
+  addActions({acOpenFolder, acClose, acReload});
   connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
@@ -109,6 +110,10 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   view = new WorldView(client);
   view->setObjectName("worldView");
   connect(acLevelTint, &QAction::toggled, view, &WorldView::SetLevelTint);
+  // The view's keys act while it has the focus, which a click in it gives.
+  view->setFocusPolicy(Qt::ClickFocus);
+  acLevelTint->setShortcutContext(Qt::WidgetShortcut);
+  view->addAction(acLevelTint);
   view->setMouseTracking(true);
   view->installEventFilter(this);
   view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
@@ -544,12 +549,8 @@ bool WorldWindow::PlaceCamera(const WorldPose& pose) {
         std::abs(y - frame_.centerY) > frame_.halfHeight) {
       return false;
     }
-    // On the ground drawn there: a vertical line cast over the world, height 0 over a hole.
-    std::vector<std::size_t> fileOf;
-    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
-    const std::optional<WorldHit> hit =
-        CastOverWorld(shown, frame_, ToScene(frame_, x, y, 1e7), ToScene(frame_, x, y, -1e7));
-    view->Pivot().SetPosition(glm::vec3(ToScene(frame_, x, y, hit ? hit->point.z : 0)));
+    const glm::dvec3 at = ToScene(frame_, x, y, 0);
+    StandPivot(at.x, at.y);
   }
   Camera& camera = view->OrbitCamera();
   const float home = glm::length(camera.Position());
@@ -635,13 +636,41 @@ void WorldWindow::GridArrived(std::shared_ptr<const CachedGrid> grid, unsigned g
   UpdatePointerLine(false);
 }
 
+// A left drag orbits, a middle or Shift + left drag pans; a drag with Ctrl or Shift held does not
+// orbit. A click (press and release within 3 pixels) with Ctrl re-centres; a double click with no
+// modifier goes home.
 void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
   const int x = static_cast<int>(std::floor(event->position().x()));
   const int y = static_cast<int>(std::floor(event->position().y()));
-  if (event->type() == QEvent::MouseButtonDblClick && event->button() == Qt::LeftButton) GoHome();
-  if (event->type() == QEvent::MouseMove &&
-      DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) {
-    atHome_ = false;
+  const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      pressedAt_ = QPoint(x, y);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (event->button() == Qt::LeftButton && held == Qt::ControlModifier && pressedAt_ &&
+          std::max(std::abs(x - pressedAt_->x()), std::abs(y - pressedAt_->y())) <= 3) {
+        Recentre(x, y);
+      }
+      pressedAt_.reset();
+      break;
+    case QEvent::MouseButtonDblClick:
+      if (event->button() == Qt::LeftButton && held == Qt::NoModifier) GoHome();
+      break;
+    case QEvent::MouseMove:
+      if ((event->buttons() & Qt::MiddleButton) ||
+          ((event->buttons() & Qt::LeftButton) && held == Qt::ShiftModifier)) {
+        const glm::dvec3 pivot =
+            DraggedPivot(view->NextFrame(), glm::dvec3(view->Pivot().Position()),
+                         {nav_.FLastX, nav_.FLastY}, {x, y});
+        StandPivot(pivot.x, pivot.y);
+      } else if (held == Qt::NoModifier &&
+                 DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) {
+        atHome_ = false;
+      }
+      break;
+    default:
+      break;
   }
   nav_.FLastX = x;
   nav_.FLastY = y;
@@ -653,10 +682,13 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove:
         ViewMouseEvent(static_cast<QMouseEvent*>(event));
         break;
+      case QEvent::KeyPress:
+        return ViewKey(static_cast<QKeyEvent*>(event));
       case QEvent::Wheel: {
         ZoomOrbitCamera(view->OrbitCamera(), static_cast<QWheelEvent*>(event)->angleDelta().y(),
                         bounds_);
@@ -675,6 +707,60 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
     return PanelKey(static_cast<QKeyEvent*>(event));
   }
   return false;
+}
+
+// Arrows slide the pivot a tenth of the view's width the way they point on the screen; Page Up
+// and Page Down zoom as a wheel notch up and down does.
+bool WorldWindow::ViewKey(QKeyEvent* event) {
+  glm::ivec2 arrow(0);
+  switch (event->key()) {
+    case Qt::Key_Left:
+      arrow = {-1, 0};
+      break;
+    case Qt::Key_Right:
+      arrow = {1, 0};
+      break;
+    case Qt::Key_Up:
+      arrow = {0, -1};
+      break;
+    case Qt::Key_Down:
+      arrow = {0, 1};
+      break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      ZoomOrbitCamera(view->OrbitCamera(), event->key() == Qt::Key_PageUp ? 120 : -120, bounds_);
+      atHome_ = false;
+      UpdatePointerLine();
+      return true;
+    default:
+      return false;
+  }
+  const glm::dvec3 pivot =
+      ArrowPivot(view->NextFrame(), glm::dvec3(view->Pivot().Position()), arrow);
+  StandPivot(pivot.x, pivot.y);
+  return true;
+}
+
+// The pivot at scene x, y held within the world's box, on the ground drawn there (height 0 over
+// a hole); the camera keeps its distance and angles.
+void WorldWindow::StandPivot(double x, double y) {
+  x = std::clamp(x, -frame_.halfWidth, frame_.halfWidth);
+  y = std::clamp(y, -frame_.halfHeight, frame_.halfHeight);
+  std::vector<std::size_t> fileOf;
+  const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+  const std::optional<WorldHit> hit =
+      CastOverWorld(shown, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
+  view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z : 0));
+  atHome_ = false;
+  UpdatePointerLine();
+}
+
+void WorldWindow::Recentre(int x, int y) {
+  std::vector<std::size_t> fileOf;
+  const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+  const SightLine sight = PixelSightLine(view->NextFrame(), x, y);
+  if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to))
+    StandPivot(hit->point.x, hit->point.y);
 }
 
 // Enter opens the current row's file. Other keys work as in any table, and the camera follows the

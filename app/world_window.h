@@ -131,6 +131,10 @@ class WorldWindow : public QMainWindow {
   void GridArrived(std::shared_ptr<const CachedGrid> grid, unsigned generation);
   void FolderChanged();
   void ViewMouseEvent(QMouseEvent* event);
+  bool ViewKey(QKeyEvent* event);
+  void StandPivot(double x, double y);
+  // Ctrl + click: the pivot to the ground point under pixel x, y.
+  void Recentre(int x, int y);
   void SetFrame(const WorldFrame& frame);
   void LookAt(const glm::dvec3& low, const glm::dvec3& high);
 
@@ -162,7 +166,8 @@ class WorldWindow : public QMainWindow {
   bool folderGone_ = false;
   QTimer* poll_ = nullptr;
   NavigationState nav_;
-  std::optional<QPoint> pointer_;  // over the view, in its pixels
+  std::optional<QPoint> pointer_;    // over the view, in its pixels
+  std::optional<QPoint> pressedAt_;  // the last button press over the view
   std::size_t rowsWritten_ = 0;
   std::vector<QTableWidgetItem*> fileItems_;  // by file: its name's item, which knows its row
 };

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -444,6 +445,38 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   EXPECT_EQ(window_->lblPointer->text(), "");
 }
 
+// The pivot stands on the ground drawn where it is: a Ctrl + click puts it on the ground under
+// the pointer, the camera keeping its distance and angles; a plain click leaves it; arrows slide
+// it, held within the world's box; Page Up zooms out as a wheel notch up does.
+TEST_F(WorldWindowTest, ThePivotMovesAlongTheGround) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
+  OpenAndWait(folder);
+  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
+  const WorldFrame frame = FrameAround(squares);
+  const glm::dvec3 ground = Scene(frame, 32768 + 8192, 16384, kHeight);
+  const QPoint at = Pixel(ground);
+  const glm::vec3 offset = window_->view->OrbitCamera().Position();
+  DummyCube& pivot = window_->view->Pivot();
+
+  QTest::mouseClick(window_->view, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(pivot.Position(), glm::vec3(0, 0, 0));
+  QTest::mouseClick(window_->view, Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_NEAR(pivot.Position().x, ground.x, 200);
+  EXPECT_NEAR(pivot.Position().y, ground.y, 200);
+  EXPECT_EQ(pivot.Position().z, kHeight);
+  EXPECT_EQ(window_->view->OrbitCamera().Position(), offset);
+
+  ASSERT_TRUE(window_->view->hasFocus());
+  for (int k = 0; k < 40; ++k)
+    QTest::keyClick(window_->view, Qt::Key_Right);
+  EXPECT_EQ(pivot.Position().x, frame.halfWidth);
+  EXPECT_EQ(pivot.Position().z, kHeight);
+  QTest::keyClick(window_->view, Qt::Key_PageUp);
+  EXPECT_NEAR(glm::length(window_->view->OrbitCamera().Position()), glm::length(offset) * 1.1f, 1);
+}
+
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
 // keeps them): the line under the pointer and the file's row say "changed", and the new height
 // is not shown. F5 reads the folder again with the camera where it was, and the new height is
@@ -674,6 +707,12 @@ TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
       kHeight, 1500, 1500);
   EXPECT_EQ(count(plain, lit), 0);
 
+  // L is the view's key: with the panel's focus it is the panel's.
+  window_->panel->setFocus();
+  QTest::keyClick(window_->windowHandle(), Qt::Key_L);
+  EXPECT_FALSE(window_->acLevelTint->isChecked());
+  QTest::mouseClick(window_->view, Qt::LeftButton, {}, {5, 5});
+  ASSERT_TRUE(window_->view->hasFocus());
   QTest::keyClick(window_->windowHandle(), Qt::Key_L);
   const QImage tinted = CompleteFrame();
   const int pixels = tinted.width() * tinted.height();
