@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -31,11 +32,13 @@
 #include "navigation/world_pan.h"
 #include "scene/world_view.h"
 #include "tools/world_map.h"
+#include "world/go_to.h"
 #include "world/world_ray.h"
 
 namespace {
 
 constexpr int kPollMilliseconds = 30;
+constexpr double kGoToDistance = 4000;  // from the camera to a point gone to
 const char kDot[] = " \u00B7 ";
 
 enum Column { kFileColumn, kStatusColumn, kMessageColumn };
@@ -90,13 +93,16 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acReload = new QAction("Reload", this);
   acReload->setObjectName("acReload");
   acReload->setShortcut(Qt::Key_F5);
-  addActions({acOpenFolder, acClose, acReload});
+  acGoTo = new QAction("Go to", this);
+  acGoTo->setObjectName("acGoTo");
+  acGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  addActions({acOpenFolder, acClose, acReload, acGoTo});
   connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
       OpenFolder(QFile::encodeName(*folder).toStdString());
   });
-  connect(acClose, &QAction::triggered, this, &QWidget::close);
+  connect(acClose, &QAction::triggered, this, &WorldWindow::Escape);
   QToolBar* tools = addToolBar("World");
   tools->setMovable(false);
   tools->setFloatable(false);
@@ -132,6 +138,25 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   lblPointer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblPointer->setWordWrap(true);
   left->addWidget(lblPointer);
+  goToBar_ = new QWidget(client);
+  auto* goTo = new QHBoxLayout(goToBar_);
+  goTo->setContentsMargins(0, 0, 0, 0);
+  goTo->addWidget(new QLabel("Go to", goToBar_));
+  edGoTo = new QLineEdit(goToBar_);
+  edGoTo->setObjectName("edGoTo");
+  edGoTo->setPlaceholderText("X Y, xx_yy or xx_yy I J");
+  goTo->addWidget(edGoTo, 1);
+  lblGoTo = new QLabel(goToBar_);
+  lblGoTo->setObjectName("lblGoTo");
+  goTo->addWidget(lblGoTo);
+  goToBar_->hide();
+  connect(acGoTo, &QAction::triggered, this, [this] {
+    goToBar_->show();
+    edGoTo->setFocus();
+    edGoTo->selectAll();
+  });
+  connect(edGoTo, &QLineEdit::returnPressed, this, [this] { GoTo(edGoTo->text().toStdString()); });
+  left->addWidget(goToBar_);
   left->addStretch();
 
   auto* right = new QVBoxLayout;
@@ -753,6 +778,52 @@ void WorldWindow::StandPivot(double x, double y) {
   view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z : 0));
   atHome_ = false;
   UpdatePointerLine();
+}
+
+// Esc closes one thing a press: the go-to field, then the marker; then the window.
+void WorldWindow::Escape() {
+  if (goToBar_->isVisible()) {
+    goToBar_->hide();
+    lblGoTo->clear();
+  } else if (view->Marker()) {
+    view->SetMarker(std::nullopt);
+  } else {
+    close();
+  }
+}
+
+bool WorldWindow::GoTo(const std::string& text) {
+  const std::variant<GoToPoint, std::string> parsed = ParseGoTo(text);
+  if (const std::string* error = std::get_if<std::string>(&parsed)) {
+    lblGoTo->setText(QString::fromStdString(*error));
+    return false;
+  }
+  const GoToPoint& point = std::get<GoToPoint>(parsed);
+  if (std::abs(point.x - frame_.centerX) > frame_.halfWidth ||
+      std::abs(point.y - frame_.centerY) > frame_.halfHeight) {
+    const RegionNumbers first =
+        RegionAt(frame_.centerX - frame_.halfWidth, frame_.centerY - frame_.halfHeight);
+    const RegionNumbers last =
+        RegionAt(frame_.centerX + frame_.halfWidth - 1, frame_.centerY + frame_.halfHeight - 1);
+    lblGoTo->setText(QString::fromStdString("outside the world: regions " + RegionLabel(first) +
+                                            " to " + RegionLabel(last)));
+    return false;
+  }
+  const glm::dvec3 at = ToScene(frame_, point.x, point.y, 0);
+  StandPivot(at.x, at.y);
+  // 4000 units out at 30 degrees, the azimuth kept (home's when looking straight down).
+  Camera& camera = view->OrbitCamera();
+  glm::dvec2 across(camera.Position().x, camera.Position().y);
+  across = glm::length(across) > 1e-3 ? glm::normalize(across) : glm::dvec2(0, -1);
+  const double elevation = std::numbers::pi / 6;
+  camera.SetPosition(
+      glm::vec3(glm::dvec3(across * std::cos(elevation), std::sin(elevation)) * kGoToDistance));
+  view->SetMarker(view->Pivot().Position());
+  lblGoTo->clear();
+  goToBar_->hide();
+  view->setFocus();
+  UpdatePointerLine();
+  return true;
 }
 
 void WorldWindow::Recentre(int x, int y) {

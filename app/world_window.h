@@ -35,6 +35,7 @@ class QKeyEvent;
 class QTableWidgetItem;
 class QFileSystemWatcher;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QTableWidget;
 class QTimer;
@@ -72,6 +73,10 @@ class WorldWindow : public QMainWindow {
   bool PlaceCamera(const WorldPose& pose);
   // "x 311296 to 835584, y 294912 to 753664": the box around the world's squares, world units.
   std::string WorldBox() const;
+  // The pivot to a point typed as ParseGoTo reads it, the camera 4000 units away at 30 degrees
+  // with its azimuth kept, and a marker there. False, with the reason beside the go-to field,
+  // for text that names no point or a point outside the world's box.
+  bool GoTo(const std::string& text);
   // Points the camera at the square of the file in panel row `row` (as sorted now).
   void FlyTo(int row);
   // How many times a panel row's status and message were written since the window was made.
@@ -88,6 +93,9 @@ class WorldWindow : public QMainWindow {
   QAction* acLevelTint = nullptr;  // checkable
   QAction* acClose = nullptr;
   QAction* acReload = nullptr;  // F5: the folder read again, the camera kept
+  QAction* acGoTo = nullptr;    // Ctrl+G: opens the go-to field
+  QLineEdit* edGoTo = nullptr;
+  QLabel* lblGoTo = nullptr;  // why the text gone to was refused
 
  signals:
   // Every file of the folder has been read.
@@ -114,6 +122,7 @@ class WorldWindow : public QMainWindow {
   // The file is no longer the one read: its row says "changed" until the folder is read again.
   void MarkChanged(std::size_t file);
   void Reload();
+  void Escape();
   void UpdatePanelRow(std::size_t file);
   void FilterRows();
   std::size_t FileAtRow(int row) const;
@@ -163,6 +172,7 @@ class WorldWindow : public QMainWindow {
   unsigned generation_ = 0;  // of the folder opened: grids read for another are dropped
   std::jthread gridReader_;  // after grids_, which it reads into
   QFileSystemWatcher* folderWatch_ = nullptr;
+  QWidget* goToBar_ = nullptr;  // the go-to field and its label, shown by Ctrl+G
   bool folderGone_ = false;
   QTimer* poll_ = nullptr;
   NavigationState nav_;

@@ -14,8 +14,10 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QPen>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <glm/ext/matrix_projection.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -405,6 +407,12 @@ void WorldView::paintGL() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   DrawLabels();
+  DrawMarker();
+}
+
+void WorldView::SetMarker(std::optional<glm::vec3> at) {
+  marker_ = at;
+  update();
 }
 
 void WorldView::SetFullResolution(bool on) {
@@ -758,6 +766,23 @@ void WorldView::DrawMarks() const {
     glEnd();
   }
   glEnable(GL_DEPTH_TEST);
+}
+
+// A yellow ring with a dot, over the marked point, unless it lies behind the camera.
+void WorldView::DrawMarker() {
+  if (!marker_) return;
+  const glm::dvec3 at = glm::project(glm::dvec3(*marker_), frame_.modelView, frame_.projection,
+                                     glm::dvec4(frame_.viewport));
+  if (at.z < 0 || at.z > 1) return;
+  const QPointF centre(at.x, frame_.viewport[3] - at.y);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(24, 24, 24), 4));
+  painter.drawEllipse(centre, 7, 7);
+  painter.setPen(QPen(QColor(255, 220, 0), 2));
+  painter.drawEllipse(centre, 7, 7);
+  painter.setBrush(QColor(255, 220, 0));
+  painter.drawEllipse(centre, 2, 2);
 }
 
 void WorldView::DrawLabels() {

@@ -81,6 +81,10 @@ class WorldView : public GlView {
 
   int Frames() const { return frames_; }
 
+  // A pin at a scene point, drawn over everything at the same size in pixels; none: no pin.
+  void SetMarker(std::optional<glm::vec3> at);
+  const std::optional<glm::vec3>& Marker() const { return marker_; }
+
  signals:
   // A chunk of the square of `path` was not built: the file is no longer the one it was read
   // from. The square keeps drawing what was read.
@@ -154,6 +158,7 @@ class WorldView : public GlView {
   void EnsureQuadIndices(int quads);
   void DrawMarks() const;
   void DrawLabels();
+  void DrawMarker();
   void Release(Shown& shown);
   void ReleaseGl() override;
 
@@ -201,4 +206,5 @@ class WorldView : public GlView {
   FrameTransforms frame_;
   glm::dmat4 clip_{1.0};  // frame_'s projection times its model-view
   int frames_ = 0;
+  std::optional<glm::vec3> marker_;
 };

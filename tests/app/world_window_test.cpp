@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -475,6 +476,63 @@ TEST_F(WorldWindowTest, ThePivotMovesAlongTheGround) {
   EXPECT_EQ(pivot.Position().z, kHeight);
   QTest::keyClick(window_->view, Qt::Key_PageUp);
   EXPECT_NEAR(glm::length(window_->view->OrbitCamera().Position()), glm::length(offset) * 1.1f, 1);
+}
+
+// Ctrl+G, a block as the line under the view names it: the pivot stands on it, a marker is drawn
+// there, and the line over the marker names that block. Text naming no point, or a point
+// outside the world, is refused beside the field. Esc closes the field, then the marker, then
+// the window.
+TEST_F(WorldWindowTest, GoToReachesABlockAndEscClosesOneThingAPress) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
+  OpenAndWait(folder);
+  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
+  const WorldFrame frame = FrameAround(squares);
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_G, Qt::ControlModifier);
+  ASSERT_TRUE(window_->edGoTo->isVisible());
+  ASSERT_TRUE(window_->edGoTo->hasFocus());
+  const struct {
+    const char* text;
+    QString refusal;
+  } refused[] = {
+      {"12 x", "expected X Y (world units), xx_yy (a region) or xx_yy I J (a block)"},
+      {"22_18", "outside the world: regions 20_18 to 21_18"},
+      {"-1 0", "outside the world: regions 20_18 to 21_18"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    window_->edGoTo->setText(c.text);
+    QTest::keyClick(window_->edGoTo, Qt::Key_Return);
+    EXPECT_EQ(window_->lblGoTo->text(), c.refusal);
+    EXPECT_TRUE(window_->edGoTo->isVisible());
+    EXPECT_FALSE(window_->view->Marker());
+  }
+
+  window_->edGoTo->setText("21_18 130 125");
+  QTest::keyClick(window_->edGoTo, Qt::Key_Return);
+  EXPECT_FALSE(window_->edGoTo->isVisible());
+  const glm::dvec3 block = Scene(frame, 32768 + 130 * 128, 125 * 128, kHeight);
+  EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(block));
+  ASSERT_TRUE(window_->view->Marker());
+  EXPECT_EQ(*window_->view->Marker(), glm::vec3(block));
+  EXPECT_NEAR(glm::length(window_->view->OrbitCamera().Position()), 4000, 0.01);
+  ExpectColour(window_->view->grabFramebuffer(), Pixel(block), QColor(255, 220, 0), "marker");
+  const QString line = Hover(Pixel(block + glm::dvec3(1, -1, 0)), Read);
+  EXPECT_TRUE(line.startsWith(
+      QString::fromUtf8("region 21_18 \u00B7 block 130, 125 \u00B7 x=49408 y=16000")))
+      << line.toStdString();
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_G, Qt::ControlModifier);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->edGoTo->isVisible());
+  EXPECT_TRUE(window_->view->Marker());
+  QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->view->Marker());
+  EXPECT_TRUE(window_->isVisible());
+  QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->isVisible());
 }
 
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
