@@ -159,6 +159,7 @@ class WorldView : public GlView {
   void DrawMarks() const;
   void DrawLabels();
   void DrawMarker();
+  void DrawScale();
   void Release(Shown& shown);
   void ReleaseGl() override;
 
