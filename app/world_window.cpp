@@ -530,6 +530,7 @@ void WorldWindow::LookAt(const glm::dvec3& low, const glm::dvec3& high) {
 }
 
 void WorldWindow::GoHome() {
+  topDownFrom_.reset();
   const glm::dvec3 half(frame_.halfWidth, frame_.halfHeight, 0);
   LookAt(glm::dvec3(-half.x, -half.y, lowest_), glm::dvec3(half.x, half.y, highest_));
   bounds_ = WorldOrbitBounds(glm::length(view->OrbitCamera().Position()));
@@ -584,6 +585,11 @@ bool WorldWindow::PlaceCamera(const WorldPose& pose) {
   // A positive turn is clockwise.
   TurnAboutVertical(
       camera, static_cast<float>(-std::remainder(pose.azimuth, 360.0) * std::numbers::pi / 180));
+  // Straight down, turned as the camera just off the pole looks: the world view alone allows it.
+  if (pose.elevation >= 90) {
+    const glm::vec3 offset = camera.Position();
+    LookStraightDown(camera, {-offset.x, -offset.y, 0});
+  }
   if (pose.distance)
     ScaleTargetDistance(camera, static_cast<float>(*pose.distance / home), bounds_);
   atHome_ = false;
@@ -690,8 +696,10 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
                          {nav_.FLastX, nav_.FLastY}, {x, y});
         StandPivot(pivot.x, pivot.y);
       } else if (held == Qt::NoModifier &&
-                 DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) {
-        atHome_ = false;
+                 (event->buttons() & (Qt::LeftButton | Qt::RightButton))) {
+        LeaveStraightDown(view->OrbitCamera());
+        topDownFrom_.reset();
+        if (DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) atHome_ = false;
       }
       break;
     default:
@@ -751,6 +759,9 @@ bool WorldWindow::ViewKey(QKeyEvent* event) {
     case Qt::Key_Down:
       arrow = {0, 1};
       break;
+    case Qt::Key_T:
+      ToggleTopDown();
+      return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
       ZoomOrbitCamera(view->OrbitCamera(), event->key() == Qt::Key_PageUp ? 120 : -120, bounds_);
@@ -764,6 +775,22 @@ bool WorldWindow::ViewKey(QKeyEvent* event) {
       ArrowPivot(view->NextFrame(), glm::dvec3(view->Pivot().Position()), arrow);
   StandPivot(pivot.x, pivot.y);
   return true;
+}
+
+// Straight down with world x to the right and world y down the screen, as geodata-map draws a
+// world; again: the pose before.
+void WorldWindow::ToggleTopDown() {
+  Camera& camera = view->OrbitCamera();
+  if (topDownFrom_) {
+    camera.SetUp(topDownFrom_->second);
+    camera.SetPosition(topDownFrom_->first);
+    topDownFrom_.reset();
+  } else {
+    topDownFrom_ = {camera.Position(), camera.Up()};
+    LookStraightDown(camera, {0, 1, 0});
+  }
+  atHome_ = false;
+  UpdatePointerLine();
 }
 
 // The pivot at scene x, y held within the world's box, on the ground drawn there (height 0 over

@@ -141,6 +141,7 @@ class WorldWindow : public QMainWindow {
   void FolderChanged();
   void ViewMouseEvent(QMouseEvent* event);
   bool ViewKey(QKeyEvent* event);
+  void ToggleTopDown();
   void StandPivot(double x, double y);
   // Ctrl + click: the pivot to the ground point under pixel x, y.
   void Recentre(int x, int y);
@@ -178,6 +179,8 @@ class WorldWindow : public QMainWindow {
   NavigationState nav_;
   std::optional<QPoint> pointer_;    // over the view, in its pixels
   std::optional<QPoint> pressedAt_;  // the last button press over the view
+  // While T shows the world from straight above: the camera's position and up vector before.
+  std::optional<std::pair<glm::vec3, glm::vec3>> topDownFrom_;
   std::size_t rowsWritten_ = 0;
   std::vector<QTableWidgetItem*> fileItems_;  // by file: its name's item, which knows its row
 };

@@ -45,6 +45,20 @@ void TurnAboutVertical(Camera& camView, float radians) {
   camView.SetPosition({p.x * c + p.y * s, p.y * c - p.x * s, p.z});
 }
 
+void LookStraightDown(Camera& camView, const glm::vec3& screenUp) {
+  camView.SetPosition({0, 0, glm::length(camView.Position())});
+  camView.SetUp(glm::normalize(glm::vec3(screenUp.x, screenUp.y, 0)));
+}
+
+void LeaveStraightDown(Camera& camView) {
+  const glm::vec3 screenUp = camView.Up();
+  if (screenUp == kVertical) return;
+  const float distance = glm::length(camView.Position());
+  camView.SetUp(kVertical);
+  camView.SetPosition(distance *
+                      (std::cos(kPoleMargin) * kVertical - std::sin(kPoleMargin) * screenUp));
+}
+
 void ScaleTargetDistance(Camera& camView, float ratio, const OrbitBounds& bounds) {
   const glm::vec3 p = camView.Position();
   const glm::vec3 scaled = ratio * p;

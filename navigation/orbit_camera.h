@@ -35,6 +35,15 @@ void TurnAboutVertical(Camera& camView, float radians);
 // Multiplies the distance from the origin by `ratio`, held within `bounds`.
 void ScaleTargetDistance(Camera& camView, float ratio, const OrbitBounds& bounds = {});
 
+// The world view's top-down pose: straight above the target at the same distance, turned so
+// that the horizontal `screenUp` points up the screen (the camera's up vector, which is
+// otherwise the vertical).
+void LookStraightDown(Camera& camView, const glm::vec3& screenUp);
+// Back from the top-down pose, so that OrbitPitch and the drags work again: the up vector the
+// vertical, the camera held off the pole as OrbitPitch holds it, on the side that keeps the
+// screen's up where it was. Nothing when the up vector is the vertical.
+void LeaveStraightDown(Camera& camView);
+
 // The world view's home distance: the least from which a camera at home (30 degrees above the
 // horizon on the -y side, looking at the origin) sees the whole box from low to high inside
 // the frustum (one of CameraFrustum's shape: symmetric up and down and across).

@@ -42,6 +42,7 @@
 #include "app/viewer_windows.h"
 #include "app/world_window.h"
 #include "geodata/reader.h"
+#include "navigation/orbit_camera.h"
 #include "scene/scene_viewer.h"
 #include "scene/world_labels.h"
 #include "scene/world_view.h"
@@ -533,6 +534,51 @@ TEST_F(WorldWindowTest, GoToReachesABlockAndEscClosesOneThingAPress) {
   EXPECT_TRUE(window_->isVisible());
   QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
   EXPECT_FALSE(window_->isVisible());
+}
+
+// T shows the world as geodata-map orients it, world x to the right and world y down the
+// screen: land at 20_18 above water at 20_19, 21_18 to the right. T again: the pose before.
+TEST_F(WorldWindowTest, TLooksStraightDownAsTheMapIsDrawn) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
+  GeodataBytes sea(20, 19);
+  for (int k = 0; k < kBlockCount; ++k)
+    sea.Flat(0, 500);
+  Write(folder, "20_19_conv.dat", sea.Take());
+  OpenAndWait(folder);
+  Camera& camera = window_->view->OrbitCamera();
+  TurnAboutVertical(camera, 2.0f);  // any azimuth
+  const glm::vec3 before = camera.Position();
+  QTest::mouseClick(window_->view, Qt::LeftButton, {}, {5, 5});
+  QTest::keyClick(window_->view, Qt::Key_T);
+
+  const RegionNumbers squares[] = {{20, 18}, {21, 19}};
+  const WorldFrame frame = FrameAround(squares);
+  const auto centre = [&](RegionNumbers region, double z) {
+    return Pixel(Scene(frame, RegionCenterX(region) + 4096, RegionCenterY(region) + 4096, z));
+  };
+  const QPoint land = centre({20, 18}, kHeight), sea19 = centre({20, 19}, 500),
+               east = centre({21, 18}, kHeight);
+  EXPECT_LT(land.y(), sea19.y() - 100);
+  EXPECT_NEAR(land.x(), sea19.x(), 1);
+  EXPECT_GT(east.x(), land.x() + 100);
+  EXPECT_NEAR(east.y(), land.y(), 1);
+  const QImage image = window_->view->grabFramebuffer();
+  ExpectColour(image, land, kLitGreen, "top_down_land");
+  const QColor water = image.pixelColor(sea19);
+  EXPECT_GT(water.blue(), water.green() + 40);
+
+  QTest::keyClick(window_->view, Qt::Key_T);
+  EXPECT_EQ(camera.Position(), before);
+  EXPECT_EQ(camera.Up(), glm::vec3(0, 0, 1));
+
+  // --orbit 0,90 is the same pose.
+  QTest::keyClick(window_->view, Qt::Key_T);
+  const glm::vec3 topDown = camera.Position(), up = camera.Up();
+  ASSERT_TRUE(window_->PlaceCamera(WorldPose{std::nullopt, 0, 90, glm::length(topDown)}));
+  EXPECT_NEAR(glm::distance(camera.Position(), topDown), 0, 0.1);
+  EXPECT_NEAR(glm::distance(camera.Up(), up), 0, 1e-5);
 }
 
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p

@@ -9,6 +9,7 @@
 
 #include "navigation/view_input.h"
 #include "scene/projection.h"
+#include "scene/world_scale.h"
 #include "tests/navigation/started_scene.h"
 
 namespace {
@@ -183,6 +184,48 @@ TEST(OrbitCameraTest, ZoomIsHeldWithinTheBoundsGiven) {
   ScaleTargetDistance(camera, 1e-6f, bounds);
   EXPECT_NEAR(Distance(camera.Position()), 100, 1e-3);
   EXPECT_NEAR(Azimuth(camera.Position()), -kPi / 2, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+// Where world scene x and y grow on the screen of `camera` looking at the origin.
+std::pair<glm::dvec2, glm::dvec2> Axes(const Camera& camera) {
+  const FrameTransforms frame = ComputeFrameTransforms(camera, 500, 500);
+  return {*ScreenDirection(frame, glm::dvec3(0), {1, 0, 0}),
+          *ScreenDirection(frame, glm::dvec3(0), {0, 1, 0})};
+}
+
+// Straight down with scene +y up the screen, then back off the pole keeping that way up, where
+// pitching works again.
+TEST(OrbitCameraTest, StraightDownAndBack) {
+  DummyCube target("target");
+  Camera camera("camView");
+  camera.Target = &target;
+  ResetViewCamera(camera);
+  TurnAboutVertical(camera, 1.0f);
+  LookStraightDown(camera, {0, 2, 0});
+  EXPECT_NEAR(camera.Position().x, 0, 1e-3);
+  EXPECT_NEAR(camera.Position().y, 0, 1e-3);
+  EXPECT_NEAR(camera.Position().z, 30000, 0.02);
+  auto [x, y] = Axes(camera);
+  EXPECT_NEAR(x.x, 1, 1e-6);
+  EXPECT_NEAR(y.y, -1, 1e-6);
+
+  LeaveStraightDown(camera);
+  EXPECT_EQ(camera.Up(), glm::vec3(0, 0, 1));
+  EXPECT_NEAR(PolarAngle(camera.Position()), 0.025, 1e-4);
+  EXPECT_NEAR(Distance(camera.Position()), 30000, 0.02);
+  std::tie(x, y) = Axes(camera);
+  EXPECT_NEAR(x.x, 1, 1e-3);
+  EXPECT_NEAR(y.y, -1, 1e-3);
+  OrbitPitch(camera, 30);
+  EXPECT_NEAR(PolarAngle(camera.Position()), 0.025 + kPi / 6, 1e-4);
+
+  const glm::vec3 before = camera.Position();
+  LeaveStraightDown(camera);  // not straight down: nothing
+  EXPECT_EQ(camera.Position(), before);
 }
 
 }  // namespace
