@@ -23,7 +23,9 @@ int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
                         const std::optional<ScreenshotView::Size>& size, const WorldPose& pose) {
   WorldWindow window;  // never shown: the frame is not bound by the screen
   WorldView& view = *window.view;
-  if (!StartOffscreen(view, size)) return 3;
+  if (!StartOffscreen(view,
+                      size.value_or(ScreenshotView::Size{WorldView::kSize, WorldView::kSize})))
+    return 3;
 
   QEventLoop loop;
   QObject::connect(&window, &WorldWindow::loaded, &loop, &QEventLoop::quit);

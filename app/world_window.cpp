@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -108,13 +109,34 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   tools->setFloatable(false);
   tools->addAction(acOpenFolder);
 
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
-  auto* columns = new QHBoxLayout(client);
-  auto* left = new QVBoxLayout;
-  columns->addLayout(left);
-  view = new WorldView(client);
+  // The view takes all the room the panel does not need.
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName("split");
+  split->setChildrenCollapsible(false);
+  split->addWidget(MakeViewSide());
+  split->addWidget(MakePanelSide());
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  setCentralWidget(split);
+  // The view starts at its own size hint, the region view's; the window is not cut to the screen.
+  resize(sizeHint());
+  folderWatch_ = new QFileSystemWatcher(this);
+  connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, &WorldWindow::FolderChanged);
+
+  poll_ = new QTimer(this);
+  poll_->setInterval(kPollMilliseconds);
+  connect(poll_, &QTimer::timeout, this, &WorldWindow::Poll);
+  GoHome();
+}
+
+// The view, the line under it and the go-to field.
+QWidget* WorldWindow::MakeViewSide() {
+  auto* side = new QWidget(this);
+  auto* column = new QVBoxLayout(side);
+  column->setContentsMargins(0, 0, 0, 0);
+  view = new WorldView(side);
   view->setObjectName("worldView");
+  view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connect(acLevelTint, &QAction::toggled, view, &WorldView::SetLevelTint);
   // The view's keys act while it has the focus, which a click in it gives.
   view->setFocusPolicy(Qt::ClickFocus);
@@ -130,15 +152,16 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
-  left->addWidget(view);
-  lblPointer = new QLabel(client);
+  column->addWidget(view, 1);
+  // One line, as wide as the view, elided rather than wrapped (the whole line in its tooltip).
+  lblPointer = new QLabel(side);
   lblPointer->setObjectName("lblPointer");
-  lblPointer->setFixedWidth(WorldView::kSize);
-  lblPointer->setMinimumHeight(2 * lblPointer->fontMetrics().height());
-  lblPointer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblPointer->setWordWrap(true);
-  left->addWidget(lblPointer);
-  goToBar_ = new QWidget(client);
+  lblPointer->setMinimumWidth(1);
+  lblPointer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  lblPointer->setFixedHeight(lblPointer->fontMetrics().height() + 4);
+  lblPointer->installEventFilter(this);
+  column->addWidget(lblPointer);
+  goToBar_ = new QWidget(side);
   auto* goTo = new QHBoxLayout(goToBar_);
   goTo->setContentsMargins(0, 0, 0, 0);
   goTo->addWidget(new QLabel("Go to", goToBar_));
@@ -149,6 +172,10 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   lblGoTo = new QLabel(goToBar_);
   lblGoTo->setObjectName("lblGoTo");
   goTo->addWidget(lblGoTo);
+  // Its room is kept while it is hidden, so that opening it does not resize the view.
+  QSizePolicy keep = goToBar_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  goToBar_->setSizePolicy(keep);
   goToBar_->hide();
   connect(acGoTo, &QAction::triggered, this, [this] {
     goToBar_->show();
@@ -156,32 +183,40 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
     edGoTo->selectAll();
   });
   connect(edGoTo, &QLineEdit::returnPressed, this, [this] { GoTo(edGoTo->text().toStdString()); });
-  left->addWidget(goToBar_);
-  left->addStretch();
+  column->addWidget(goToBar_);
+  return side;
+}
 
-  auto* right = new QVBoxLayout;
-  columns->addLayout(right, 1);
-  lblFolder = new QLabel(client);
+// The folder, the counts, the problems-only box, the progress and the table of files.
+QWidget* WorldWindow::MakePanelSide() {
+  auto* side = new QWidget(this);
+  auto* column = new QVBoxLayout(side);
+  column->setContentsMargins(0, 0, 0, 0);
+  lblFolder = new QLabel(side);
   lblFolder->setObjectName("lblFolder");
-  right->addWidget(lblFolder);
-  lblCounts = new QLabel(client);
+  // Wrapped, so that a long text does not take room from the view.
+  lblFolder->setWordWrap(true);
+  column->addWidget(lblFolder);
+  lblCounts = new QLabel(side);
   lblCounts->setObjectName("lblCounts");
-  right->addWidget(lblCounts);
-  cbProblemsOnly = new QCheckBox("problems only", client);
+  lblCounts->setWordWrap(true);
+  column->addWidget(lblCounts);
+  cbProblemsOnly = new QCheckBox("problems only", side);
   cbProblemsOnly->setObjectName("cbProblemsOnly");
   connect(cbProblemsOnly, &QCheckBox::toggled, this, &WorldWindow::FilterRows);
-  right->addWidget(cbProblemsOnly);
-  progress = new QProgressBar(client);
+  column->addWidget(cbProblemsOnly);
+  progress = new QProgressBar(side);
   progress->setObjectName("progress");
   progress->setFormat("%v / %m files");
   progress->setRange(0, 1);
-  right->addWidget(progress);
-  panel = new QTableWidget(0, 3, client);
+  column->addWidget(progress);
+  panel = new QTableWidget(0, 3, side);
   panel->setObjectName("panel");
   panel->setHorizontalHeaderLabels({"file", "status", "first message"});
   panel->setSelectionBehavior(QAbstractItemView::SelectRows);
   panel->setSelectionMode(QAbstractItemView::SingleSelection);
   panel->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  panel->setTextElideMode(Qt::ElideMiddle);
   panel->verticalHeader()->hide();
   panel->horizontalHeader()->setStretchLastSection(true);
   // In the listing's order until a header is clicked.
@@ -189,17 +224,11 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   panel->setSortingEnabled(true);
   connect(panel->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           &WorldWindow::FilterRows);
-  panel->setMinimumWidth(420);
+  panel->setMinimumWidth(300);
   panel->installEventFilter(this);
-  folderWatch_ = new QFileSystemWatcher(this);
-  connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, &WorldWindow::FolderChanged);
   connect(panel, &QTableWidget::cellClicked, this, [this](int row, int) { FlyTo(row); });
-  right->addWidget(panel);
-
-  poll_ = new QTimer(this);
-  poll_->setInterval(kPollMilliseconds);
-  connect(poll_, &QTimer::timeout, this, &WorldWindow::Poll);
-  GoHome();
+  column->addWidget(panel);
+  return side;
 }
 
 // The loader goes first: it cancels and waits for its workers.
@@ -227,7 +256,7 @@ void WorldWindow::Release() {
   holders_.clear();
   catalogued_ = complete_ = false;
   lowest_ = highest_ = 0;
-  lblPointer->clear();
+  ShowPointerLine({});
   panel->setRowCount(0);
   fileItems_.clear();
   lblCounts->clear();
@@ -280,6 +309,7 @@ void WorldWindow::List(FolderListing listing) {
   }
   panel->setSortingEnabled(true);
   panel->setCurrentItem(nullptr);
+  FitColumns();
   FilterRows();
   progress->setRange(0, std::max<int>(1, static_cast<int>(paths_.size())));
   Place({});
@@ -354,6 +384,7 @@ void WorldWindow::Poll() {
     poll_->stop();
     // Only now are every square's neighbours known, which the skirts hang toward.
     view->EnableChunks();
+    FitColumns();
     if (atHome_) GoHome();
     emit loaded();
   }
@@ -509,6 +540,15 @@ void WorldWindow::FilterRows() {
   lblCounts->setText(text);
 }
 
+// The file and status columns as wide as their texts, within a third of the panel each; a
+// longer file name is elided in the middle.
+void WorldWindow::FitColumns() {
+  for (const int column : {kFileColumn, kStatusColumn}) {
+    panel->resizeColumnToContents(column);
+    panel->setColumnWidth(column, std::min(panel->columnWidth(column), panel->width() / 3));
+  }
+}
+
 std::size_t WorldWindow::FileAtRow(int row) const {
   return panel->item(row, kFileColumn)->data(kFileRole).value<std::size_t>();
 }
@@ -518,12 +558,12 @@ int WorldWindow::PanelRow(const std::string& path) const {
   return found == paths_.end() ? -1 : fileItems_[found - paths_.begin()]->row();
 }
 
-// The camera at home looking at the box's centre, from as far as the whole box needs.
+// The camera looking at the ground at the box's centre, from as far as the whole box needs.
 void WorldWindow::LookAt(const glm::dvec3& low, const glm::dvec3& high) {
   const glm::dvec3 centre = (low + high) / 2.0;
-  view->Pivot().SetPosition(glm::vec3(centre.x, centre.y, 0));
+  StandPivot(centre.x, centre.y);
   const Frustum shape = CameraFrustum(view->OrbitCamera(), view->width(), view->height());
-  const glm::dvec3 offset(centre.x, centre.y, 0);
+  const glm::dvec3 offset(view->Pivot().Position());
   ResetViewCamera(view->OrbitCamera(),
                   std::max(WorldHomeDistance(low - offset, high - offset, shape), kHomeDistance));
   UpdatePointerLine();
@@ -635,7 +675,19 @@ void WorldWindow::UpdatePointerLine(bool ask) {
   }
   if (folderGone_) fields << "folder moved or removed";
   const QString text = fields.join(QString::fromUtf8(kDot));
-  if (lblPointer->text() != text) lblPointer->setText(text);
+  ShowPointerLine(text);
+}
+
+void WorldWindow::ShowPointerLine(const QString& text) {
+  if (text == pointerLine_) return;
+  pointerLine_ = text;
+  lblPointer->setToolTip(text);
+  ElidePointerLine();
+}
+
+void WorldWindow::ElidePointerLine() {
+  lblPointer->setText(
+      lblPointer->fontMetrics().elidedText(pointerLine_, Qt::ElideRight, lblPointer->width()));
 }
 
 QString WorldWindow::PlaceWithoutGround(RegionNumbers region) const {
@@ -712,8 +764,13 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
 }
 
 bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblPointer && event->type() == QEvent::Resize) ElidePointerLine();
   if (watched == view) {
     switch (event->type()) {
+      case QEvent::Resize:
+        // Home depends on the view's shape.
+        if (atHome_) GoHome();
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:

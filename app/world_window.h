@@ -79,6 +79,8 @@ class WorldWindow : public QMainWindow {
   bool GoTo(const std::string& text);
   // Points the camera at the square of the file in panel row `row` (as sorted now).
   void FlyTo(int row);
+  // The line under the view in full: the label shows it elided to the view's width.
+  const QString& PointerLine() const { return pointerLine_; }
   // How many times a panel row's status and message were written since the window was made.
   std::size_t PanelRowsWritten() const { return rowsWritten_; }
 
@@ -113,6 +115,8 @@ class WorldWindow : public QMainWindow {
 
  private:
   // Stops the load and the view's work and drops what they hold.
+  QWidget* MakeViewSide();
+  QWidget* MakePanelSide();
   void Release();
   void Poll();
   void List(FolderListing listing);
@@ -125,6 +129,7 @@ class WorldWindow : public QMainWindow {
   void Escape();
   void UpdatePanelRow(std::size_t file);
   void FilterRows();
+  void FitColumns();
   std::size_t FileAtRow(int row) const;
   bool PanelKey(QKeyEvent* event);
   std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
@@ -139,6 +144,8 @@ class WorldWindow : public QMainWindow {
   void AskGrid(std::size_t file);
   void GridArrived(std::shared_ptr<const CachedGrid> grid, unsigned generation);
   void FolderChanged();
+  void ShowPointerLine(const QString& text);
+  void ElidePointerLine();
   void ViewMouseEvent(QMouseEvent* event);
   bool ViewKey(QKeyEvent* event);
   void ToggleTopDown();
@@ -182,5 +189,6 @@ class WorldWindow : public QMainWindow {
   // While T shows the world from straight above: the camera's position and up vector before.
   std::optional<std::pair<glm::vec3, glm::vec3>> topDownFrom_;
   std::size_t rowsWritten_ = 0;
+  QString pointerLine_;
   std::vector<QTableWidgetItem*> fileItems_;  // by file: its name's item, which knows its row
 };

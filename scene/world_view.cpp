@@ -117,7 +117,7 @@ WorldView::WorldView(QWidget* parent)
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setDepthBufferSize(24);
   setFormat(format);
-  setFixedSize(kSize, kSize);
+  setMinimumSize(kSmallest, kSmallest);
   pivot_ = &cameraRoot_->AddChild(std::make_unique<DummyCube>("pivot"));
   camera_ = &pivot_->AddChild(std::make_unique<Camera>("camWorld"));
   camera_->Target = pivot_;

@@ -36,7 +36,10 @@ class WorldView : public GlView {
   Q_OBJECT
 
  public:
-  static constexpr int kSize = 500;  // logical pixels, as the region view
+  // The view starts as the region view, kSize square, and takes the room its window gives it;
+  // pictures of it are kSize square unless a size is given.
+  static constexpr int kSize = 500;  // logical pixels
+  static constexpr int kSmallest = 200;
 
   explicit WorldView(QWidget* parent = nullptr);
   ~WorldView() override;
@@ -80,6 +83,7 @@ class WorldView : public GlView {
   const FrameTransforms& LastFrame() const { return frame_; }
 
   int Frames() const { return frames_; }
+  QSize sizeHint() const override { return {kSize, kSize}; }
 
   // A pin at a scene point, drawn over everything at the same size in pixels; none: no pin.
   void SetMarker(std::optional<glm::vec3> at);

@@ -125,8 +125,8 @@ class WorldWindowTest : public ::testing::Test {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), window_->view->mapToGlobal(QPointF(at)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window_->view, &move);
-    static_cast<void>(QTest::qWaitFor([&] { return done(window_->lblPointer->text()); }, 10000));
-    return window_->lblPointer->text();
+    static_cast<void>(QTest::qWaitFor([&] { return done(window_->PointerLine()); }, 10000));
+    return window_->PointerLine();
   }
   static bool Read(const QString& line) {
     return !line.endsWith(QString::fromUtf8("reading\u2026"));
@@ -225,15 +225,15 @@ TEST_F(WorldWindowTest, AFolderMovedAwayIsToldUntilF5) {
   window_->OpenFolder(Bytes(path));
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
   const QString gone = "folder moved or removed";
-  EXPECT_FALSE(window_->lblPointer->text().contains(gone));
+  EXPECT_FALSE(window_->PointerLine().contains(gone));
 
   ASSERT_TRUE(QDir().rename(path, away));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->lblPointer->text() == gone; }, 5000))
-      << window_->lblPointer->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->PointerLine() == gone; }, 5000))
+      << window_->PointerLine().toStdString();
   ASSERT_TRUE(QDir().rename(away, path));
   QTest::keyClick(window_->windowHandle(), Qt::Key_F5);
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
-  EXPECT_EQ(window_->lblPointer->text(), "");
+  EXPECT_EQ(window_->PointerLine(), "");
   EXPECT_EQ(window_->view->Squares(), 1);
 }
 
@@ -377,7 +377,8 @@ TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
   QTest::mouseClick(panel.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   const RegionNumbers squares[] = {{20, 18}, {23, 18}};
   const glm::dvec3 centre = RegionOffset(FrameAround(squares), {23, 18});
-  EXPECT_EQ(glm::dvec3(window_->view->Pivot().Position()), centre);
+  // The pivot stands on the ground.
+  EXPECT_EQ(glm::dvec3(window_->view->Pivot().Position()), centre + glm::dvec3(0, 0, kHeight));
   EXPECT_LT(glm::length(window_->view->OrbitCamera().Position()), home);
 
   std::vector<std::string> opened;
@@ -386,7 +387,10 @@ TEST_F(WorldWindowTest, ARowClickedFliesToItsSquareAndEnterOpensItsFile) {
   QTest::keyClick(&panel, Qt::Key_Return);
   EXPECT_EQ(opened, std::vector<std::string>{Bytes(east)});
 
-  // A double click on the view goes home again.
+  // A double click on the view goes home again, over the hole in the world's middle; not with a
+  // modifier held.
+  QTest::mouseDClick(window_->view, Qt::LeftButton, Qt::ControlModifier, {250, 250});
+  EXPECT_NE(window_->view->Pivot().Position(), glm::vec3(0, 0, 0));
   QTest::mouseDClick(window_->view, Qt::LeftButton, Qt::NoModifier, {250, 250});
   EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(0, 0, 0));
   EXPECT_FLOAT_EQ(glm::length(window_->view->OrbitCamera().Position()), home);
@@ -444,7 +448,7 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(window_->view, &leave);
-  EXPECT_EQ(window_->lblPointer->text(), "");
+  EXPECT_EQ(window_->PointerLine(), "");
 }
 
 // The pivot stands on the ground drawn where it is: a Ctrl + click puts it on the ground under
@@ -461,9 +465,10 @@ TEST_F(WorldWindowTest, ThePivotMovesAlongTheGround) {
   const QPoint at = Pixel(ground);
   const glm::vec3 offset = window_->view->OrbitCamera().Position();
   DummyCube& pivot = window_->view->Pivot();
+  EXPECT_EQ(pivot.Position(), glm::vec3(0, 0, kHeight));  // home: on the ground at the centre
 
   QTest::mouseClick(window_->view, Qt::LeftButton, Qt::NoModifier, at);
-  EXPECT_EQ(pivot.Position(), glm::vec3(0, 0, 0));
+  EXPECT_EQ(pivot.Position(), glm::vec3(0, 0, kHeight));
   QTest::mouseClick(window_->view, Qt::LeftButton, Qt::ControlModifier, at);
   EXPECT_NEAR(pivot.Position().x, ground.x, 200);
   EXPECT_NEAR(pivot.Position().y, ground.y, 200);
@@ -579,6 +584,29 @@ TEST_F(WorldWindowTest, TLooksStraightDownAsTheMapIsDrawn) {
   ASSERT_TRUE(window_->PlaceCamera(WorldPose{std::nullopt, 0, 90, glm::length(topDown)}));
   EXPECT_NEAR(glm::distance(camera.Position(), topDown), 0, 0.1);
   EXPECT_NEAR(glm::distance(camera.Up(), up), 0, 1e-5);
+}
+
+// The view takes the room the window gives it; at home a resize goes home again for the new
+// shape, so that the whole world stays in view.
+TEST_F(WorldWindowTest, AResizedWindowsViewGrowsAndStillShowsTheWholeWorldAtHome) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "23_19_conv.dat", FlatRegion(23, 19).Take());
+  OpenAndWait(folder);
+  const QSize before = window_->view->size();
+  window_->resize(1260, 980);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->view->width() > before.width() + 100; }));
+  EXPECT_GT(window_->view->height(), before.height() + 100);
+  QApplication::processEvents();
+  const RegionNumbers squares[] = {{20, 18}, {23, 19}};
+  const WorldFrame frame = FrameAround(squares);
+  const QRect inside = window_->view->rect();
+  for (const double x : {-frame.halfWidth, frame.halfWidth}) {
+    for (const double y : {-frame.halfHeight, frame.halfHeight}) {
+      for (const double z : {0.0, double{kHeight}})
+        EXPECT_TRUE(inside.contains(Pixel({x, y, z}))) << x << ", " << y << ", " << z;
+    }
+  }
 }
 
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
@@ -874,6 +902,7 @@ class Overlays {
 TEST_F(WorldChunksTest, AtFullResolutionTheWorldLooksAsTheRegionView) {
   const RegionNumbers region{20, 18};
   const std::string path = Bytes(Write(folder_, "20_18_conv.dat", MakeSampleRegion(20, 18, 1)));
+  window_->view->setFixedSize(WorldView::kSize, WorldView::kSize);  // the region view's
 
   std::unique_ptr<::Scene> scene = MakeScene();
   StartScene(*scene);
@@ -1064,7 +1093,8 @@ TEST_F(WorldWindowTest, ThePanelFindsProblemsSortedAndFiltered) {
   EXPECT_EQ(panel.currentRow(), window_->PanelRow(folder + "18_18_conv.dat"));
   const RegionNumbers corners[] = {{18, 16}, {23, 20}};
   const glm::dvec3 square = RegionOffset(FrameAround(corners), {18, 18});
-  EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(square.x, square.y, 0));
+  EXPECT_EQ(window_->view->Pivot().Position().x, square.x);
+  EXPECT_EQ(window_->view->Pivot().Position().y, square.y);
 
   window_->cbProblemsOnly->setChecked(false);
   panel.sortByColumn(0, Qt::AscendingOrder);
