@@ -28,11 +28,13 @@
 
 #include "app/decimal_separator.h"
 #include "app/virtual_keys.h"
+#include "navigation/camera_clearance.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/pointer_readout.h"
 #include "navigation/world_pan.h"
 #include "scene/world_view.h"
 #include "tools/world_map.h"
+#include "world/camera_floor.h"
 #include "world/go_to.h"
 #include "world/world_ray.h"
 
@@ -377,7 +379,10 @@ void WorldWindow::Poll() {
   catalogued_ = update.catalogue.has_value();
   const MergeResult merged = MergeLoad(files_, std::move(update));
   complete_ = merged.complete;
-  if (!merged.changed.empty()) Place(merged.changed);
+  if (!merged.changed.empty()) {
+    Place(merged.changed);
+    KeepAboveGround(std::nullopt);  // the ground may have risen under the camera
+  }
   const LoadProgress done = loader_->Progress();
   progress->setValue(static_cast<int>(done.done));
   if (Loaded()) {
@@ -566,6 +571,7 @@ void WorldWindow::LookAt(const glm::dvec3& low, const glm::dvec3& high) {
   const glm::dvec3 offset(view->Pivot().Position());
   ResetViewCamera(view->OrbitCamera(),
                   std::max(WorldHomeDistance(low - offset, high - offset, shape), kHomeDistance));
+  KeepAboveGround(std::nullopt);
   UpdatePointerLine();
 }
 
@@ -632,6 +638,7 @@ bool WorldWindow::PlaceCamera(const WorldPose& pose) {
   }
   if (pose.distance)
     ScaleTargetDistance(camera, static_cast<float>(*pose.distance / home), bounds_);
+  KeepAboveGround(std::nullopt);
   atHome_ = false;
   UpdatePointerLine();
   return true;
@@ -751,7 +758,11 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
                  (event->buttons() & (Qt::LeftButton | Qt::RightButton))) {
         LeaveStraightDown(view->OrbitCamera());
         topDownFrom_.reset();
-        if (DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) atHome_ = false;
+        const OrbitState before = Orbit();
+        if (DragOrbitCamera(view->OrbitCamera(), nav_, ShiftState(*event), x, y)) {
+          atHome_ = false;
+          KeepAboveGround(before);
+        }
       }
       break;
     default:
@@ -780,8 +791,10 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::KeyPress:
         return ViewKey(static_cast<QKeyEvent*>(event));
       case QEvent::Wheel: {
+        const OrbitState before = Orbit();
         ZoomOrbitCamera(view->OrbitCamera(), static_cast<QWheelEvent*>(event)->angleDelta().y(),
                         bounds_);
+        KeepAboveGround(before);
         atHome_ = false;
         UpdatePointerLine();
         return true;
@@ -820,11 +833,14 @@ bool WorldWindow::ViewKey(QKeyEvent* event) {
       ToggleTopDown();
       return true;
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
+    case Qt::Key_PageDown: {
+      const OrbitState before = Orbit();
       ZoomOrbitCamera(view->OrbitCamera(), event->key() == Qt::Key_PageUp ? 120 : -120, bounds_);
+      KeepAboveGround(before);
       atHome_ = false;
       UpdatePointerLine();
       return true;
+    }
     default:
       return false;
   }
@@ -846,6 +862,7 @@ void WorldWindow::ToggleTopDown() {
     topDownFrom_ = {camera.Position(), camera.Up()};
     LookStraightDown(camera, {0, 1, 0});
   }
+  KeepAboveGround(std::nullopt);
   atHome_ = false;
   UpdatePointerLine();
 }
@@ -853,6 +870,7 @@ void WorldWindow::ToggleTopDown() {
 // The pivot at scene x, y held within the world's box, on the ground drawn there (height 0 over
 // a hole); the camera keeps its distance and angles.
 void WorldWindow::StandPivot(double x, double y) {
+  const OrbitState before = Orbit();
   x = std::clamp(x, -frame_.halfWidth, frame_.halfWidth);
   y = std::clamp(y, -frame_.halfHeight, frame_.halfHeight);
   std::vector<std::size_t> fileOf;
@@ -860,8 +878,24 @@ void WorldWindow::StandPivot(double x, double y) {
   const std::optional<WorldHit> hit =
       CastOverWorld(shown, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
   view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z : 0));
+  KeepAboveGround(before);
   atHome_ = false;
   UpdatePointerLine();
+}
+
+OrbitState WorldWindow::Orbit() const {
+  return {glm::dvec3(view->Pivot().Position()), glm::dvec3(view->OrbitCamera().Position())};
+}
+
+void WorldWindow::KeepAboveGround(const std::optional<OrbitState>& before) {
+  std::vector<std::size_t> fileOf;
+  const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+  const FloorAt floor = [&](double x, double y) { return CameraFloor(shown, frame_, x, y); };
+  const OrbitState now = Orbit();
+  const OrbitState kept = before ? HoldStep(*before, now, floor) : Lift(now, floor);
+  if (kept.pivot == now.pivot && kept.offset == now.offset) return;
+  view->Pivot().SetPosition(glm::vec3(kept.pivot));
+  view->OrbitCamera().SetPosition(glm::vec3(kept.offset));
 }
 
 // Esc closes one thing a press: the go-to field, then the marker; then the window.
@@ -902,6 +936,7 @@ bool WorldWindow::GoTo(const std::string& text) {
   const double elevation = std::numbers::pi / 6;
   camera.SetPosition(
       glm::vec3(glm::dvec3(across * std::cos(elevation), std::sin(elevation)) * kGoToDistance));
+  KeepAboveGround(std::nullopt);
   view->SetMarker(view->Pivot().Position());
   lblGoTo->clear();
   goToBar_->hide();

@@ -22,6 +22,7 @@
 
 #include "app/user_dialogs.h"
 #include "app/view_pose.h"
+#include "navigation/camera_clearance.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/view_input.h"
 #include "world/grid_cache.h"
@@ -150,6 +151,10 @@ class WorldWindow : public QMainWindow {
   bool ViewKey(QKeyEvent* event);
   void ToggleTopDown();
   void StandPivot(double x, double y);
+  OrbitState Orbit() const;
+  // The camera kept above the ground after it moved from `before` (HoldStep), or where it stands
+  // now without one (Lift).
+  void KeepAboveGround(const std::optional<OrbitState>& before);
   // Ctrl + click: the pivot to the ground point under pixel x, y.
   void Recentre(int x, int y);
   void SetFrame(const WorldFrame& frame);

@@ -114,14 +114,20 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
   }
   if (held == 0) lowest = highest = 0;
   float lowestBlock = lowest, highestBlock = highest;
+  std::array<float, kChunksPerRegion> chunkHighest;
+  chunkHighest.fill(-std::numeric_limits<float>::infinity());
   for (int block = 0; block < storedBlocks; ++block) {
     const TBlockRecord& record = state.BlockGrid[static_cast<std::size_t>(block)];
     lowestBlock = std::min({lowestBlock, record.Height, record.WaterLevel});
     highestBlock = std::max({highestBlock, record.Height, record.WaterLevel});
+    const int i = block / kBlocksPerSide, j = block % kBlocksPerSide;
+    float& chunk = chunkHighest[static_cast<std::size_t>(i / kChunkBlocks * kChunksPerSide +
+                                                         j / kChunkBlocks)];
+    chunk = std::max({chunk, record.Height, record.WaterLevel});
   }
   std::vector<float> heights = Heights(ground);
-  return {std::move(ground), std::move(water),  held, lowest, highest, lowestBlock, highestBlock,
-          state.MinHeight,   std::move(heights)};
+  return {std::move(ground), std::move(water), held,         lowest,          highest,
+          lowestBlock,       highestBlock,     chunkHighest, state.MinHeight, std::move(heights)};
 }
 
 GroundSurface CoarseSurface(const CoarseRegion& region) {

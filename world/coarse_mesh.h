@@ -15,12 +15,14 @@
 // view's quads. Normals are per vertex: the normalised sum of the facet normals of the quads
 // around it, so the coarse surface shades smoothly.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "geodata/geodata_state.h"
 #include "geodata/mesh_vertex.h"
 #include "geodata/terrain_ray.h"
+#include "world/chunk_mesh.h"
 
 inline constexpr int kCoarseStep = 4;  // blocks per coarse quad side
 inline constexpr int kCoarseQuadsPerSide = kBlocksPerSide / kCoarseStep;  // 64
@@ -51,6 +53,9 @@ struct CoarseRegion {
   // The highest height or water level of every stored block, at or above highestZ: a block
   // between the coarse lines may rise above the coarse mesh, and culling must not miss it.
   float highestBlockZ = 0;
+  // The same of each chunk of kChunkBlocks x kChunkBlocks blocks (chunk_mesh.h's order); -inf
+  // for a chunk with no stored block. No camera goes lower (camera_clearance.h).
+  std::array<float, kChunksPerRegion> chunkHighestZ{};
   // The file's lowest stored height, never above 0 (GeodataState::MinHeight): the region view
   // stands its scene on it, light included.
   float minHeight = 0;

@@ -609,6 +609,28 @@ TEST_F(WorldWindowTest, AResizedWindowsViewGrowsAndStillShowsTheWholeWorldAtHome
   }
 }
 
+// 200 wheel notches in, low over the generated hills: the camera stops above the ground rather
+// than diving under it, and the bottom half of the picture is terrain.
+TEST_F(WorldWindowTest, TheWheelStopsAboveTheGround) {
+  window_->OpenFolder(VARDOK_SAMPLE_WORLD);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
+  ASSERT_TRUE(window_->PlaceCamera(WorldPose{std::nullopt, 0, 5, std::nullopt}));
+  const QPoint centre = window_->view->rect().center();
+  for (int notch = 0; notch < 200; ++notch) {
+    QWheelEvent wheel(centre, window_->view->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window_->view, &wheel);
+  }
+  const QImage image = window_->view->grabFramebuffer();
+  int silver = 0;
+  for (int y = image.height() / 2; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      silver += image.pixelColor(x, y) == kSilver;
+  }
+  EXPECT_LT(silver, image.width() * image.height() / 100);
+  if (HasFailure()) image.save("world_window_wheel_in.png");
+}
+
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
 // keeps them): the line under the pointer and the file's row say "changed", and the new height
 // is not shown. F5 reads the folder again with the camera where it was, and the new height is

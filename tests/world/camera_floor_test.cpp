@@ -1,0 +1,39 @@
+#include "world/camera_floor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/geodata/geodata_bytes.h"
+#include "tests/world/world_fixtures.h"
+#include "world/coarse_mesh.h"
+
+namespace {
+
+// Flat ground at 100 with a one-block spire at block (130, 7), between the coarse lattice's
+// lines, in chunk 2 * 4 + 0: the camera's floor is its chunk's highest block, spire included.
+TEST(CameraFloor, TheHighestBlockOfTheChunkBeneathPlusTheClearance) {
+  GeodataBytes bytes(20, 18);
+  for (int k = 0; k < kBlockCount; ++k)
+    bytes.Flat(k == 130 * kBlocksPerSide + 7 ? 3000 : 100, 50);
+  const ReadRegion read = ReadBytes(bytes.Take());
+  const auto coarse =
+      std::make_shared<CoarseRegion>(BuildCoarseRegion(*read.state, read.storedBlocks));
+  EXPECT_EQ(coarse->chunkHighestZ[8], 3000);
+  EXPECT_EQ(coarse->chunkHighestZ[0], 100);
+
+  const ShownRegion shown[] = {{{20, 18}, coarse}};
+  const RegionNumbers squares[] = {{20, 18}, {21, 18}};  // 21_18 has no file
+  const WorldFrame frame = FrameAround(squares);
+  const auto floorAt = [&](int i, int j) {
+    const glm::dvec3 at = ToScene(frame, i * 128.0 + 60, j * 128.0 + 60, 0);
+    return CameraFloor(shown, frame, at.x, at.y);
+  };
+  EXPECT_EQ(floorAt(130, 7), 3050);
+  EXPECT_EQ(floorAt(191, 63), 3050);  // the chunk's far corner
+  EXPECT_EQ(floorAt(192, 7), 150);    // the next chunk
+  EXPECT_EQ(floorAt(10, 200), 150);
+  EXPECT_FALSE(floorAt(300, 7));  // over 21_18, which has no file
+}
+
+}  // namespace
