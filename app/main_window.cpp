@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -278,8 +279,12 @@ void TForm1::UpdateReadout() {
   if (text.isEmpty() && ground_ && pointer_) {
     const FrameTransforms next = ComputeFrameTransforms(
         *GLSceneViewer1->Camera(), GLSceneViewer1->width(), GLSceneViewer1->height());
-    text = QString::fromStdString(PointerReadout(*ground_, Geodata, next, pointer_->x(),
-                                                 pointer_->y(), SystemDecimalSeparator()));
+    if (const std::optional<int> block =
+            PointerBlock(*ground_, next, pointer_->x(), pointer_->y())) {
+      const std::string readout = BlockReadout(Geodata, *block, SystemDecimalSeparator());
+      text = QString::fromStdString(readout);
+      copied_ = QString::fromStdString(CopiedPosition(Geodata, *block, readout));
+    }
   }
   if (lblReadout->text() != text) lblReadout->setText(text);
 }
@@ -332,8 +337,12 @@ void TForm1::ViewMouseEvent(QMouseEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle()) {
     if (event->type() == QEvent::KeyPress) {
-      FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+      auto* key = static_cast<QKeyEvent*>(event);
+      FormKeyDown(key->key());
       UpdateReadout();
+      // After FormKeyDown, whatever has the focus: the last block the readout named.
+      if (key->matches(QKeySequence::Copy) && !copied_.isEmpty())
+        QGuiApplication::clipboard()->setText(copied_);
     } else if (event->type() == QEvent::Wheel) {
       FormMouseWheel(*scene, VerticalWheelDelta(*static_cast<QWheelEvent*>(event)));
       UpdateReadout();

@@ -106,6 +106,9 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<GroundSurface> ground_;  // of the meshes shown; none before the first file
   std::optional<QPoint> pointer_;          // over the view, in its pixels
   QString reloadMessage_;
+  // What Ctrl+C copies: the last block the readout named (CopiedPosition), kept after the pointer
+  // has left the view.
+  QString copied_;
   std::unique_ptr<FileWatcher> watcher_;  // with --watch only
 };
 

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -96,10 +98,16 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acReload = new QAction("Reload", this);
   acReload->setObjectName("acReload");
   acReload->setShortcut(Qt::Key_F5);
+  acCopy = new QAction("Copy position", this);
+  acCopy->setObjectName("acCopy");
+  acCopy->setShortcut(QKeySequence::Copy);
+  connect(acCopy, &QAction::triggered, this, [this] {
+    if (!copied_.isEmpty()) QGuiApplication::clipboard()->setText(copied_);
+  });
   acGoTo = new QAction("Go to", this);
   acGoTo->setObjectName("acGoTo");
   acGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  addActions({acOpenFolder, acClose, acReload, acGoTo});
+  addActions({acOpenFolder, acClose, acReload, acGoTo, acCopy});
   connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
@@ -250,6 +258,7 @@ void WorldWindow::Release() {
     folderWatch_->removePaths(folderWatch_->directories());
   folderGone_ = false;
   paths_.clear();
+  copied_.clear();
   listError_.clear();
   files_.clear();
   shown_.clear();
@@ -648,6 +657,7 @@ bool WorldWindow::PlaceCamera(const WorldPose& pose) {
 // pointer, its block, its file's state; then the folder's.
 void WorldWindow::UpdatePointerLine(bool ask) {
   QStringList fields;
+  std::optional<int> named;  // the block the line names
   if (pointer_) {
     std::vector<std::size_t> fileOf;
     const std::vector<ShownRegion> shown = ShownRegions(fileOf);
@@ -670,6 +680,7 @@ void WorldWindow::UpdatePointerLine(bool ask) {
           std::string block = BlockReadout(grid_->state, hit->block, SystemDecimalSeparator());
           std::replace(block.begin(), block.end(), '\n', ' ');
           fields << QString::fromStdString(block);
+          named = hit->block;
         }
         if (entry.status != FileStatus::Ok) fields << StatusText(entry.status);
       }
@@ -682,6 +693,8 @@ void WorldWindow::UpdatePointerLine(bool ask) {
   }
   if (folderGone_) fields << "folder moved or removed";
   const QString text = fields.join(QString::fromUtf8(kDot));
+  if (named)
+    copied_ = QString::fromStdString(CopiedPosition(grid_->state, *named, text.toStdString()));
   ShowPointerLine(text);
 }
 

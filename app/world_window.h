@@ -97,6 +97,8 @@ class WorldWindow : public QMainWindow {
   QAction* acClose = nullptr;
   QAction* acReload = nullptr;  // F5: the folder read again, the camera kept
   QAction* acGoTo = nullptr;    // Ctrl+G: opens the go-to field
+  // Ctrl+C: the last block the line under the view named, as CopiedPosition gives it.
+  QAction* acCopy = nullptr;
   QLineEdit* edGoTo = nullptr;
   QLabel* lblGoTo = nullptr;  // why the text gone to was refused
 
@@ -195,5 +197,6 @@ class WorldWindow : public QMainWindow {
   std::optional<std::pair<glm::vec3, glm::vec3>> topDownFrom_;
   std::size_t rowsWritten_ = 0;
   QString pointerLine_;
+  QString copied_;                            // what Ctrl+C copies
   std::vector<QTableWidgetItem*> fileItems_;  // by file: its name's item, which knows its row
 };

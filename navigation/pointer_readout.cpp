@@ -1,5 +1,7 @@
 #include "navigation/pointer_readout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -33,11 +35,27 @@ std::string BlockReadout(const GeodataState& state, int block, char decimalSepar
          number(record.Height) + kDot + "water " + number(record.WaterLevel);
 }
 
-std::string PointerReadout(const GroundSurface& ground, const GeodataState& state,
-                           const FrameTransforms& frame, int X, int Y, char decimalSeparator) {
+std::optional<int> PointerBlock(const GroundSurface& ground, const FrameTransforms& frame, int X,
+                                int Y) {
   const glm::ivec4& view = frame.viewport;
-  if (X < view[0] || Y < view[1] || X >= view[0] + view[2] || Y >= view[1] + view[3]) return {};
+  if (X < view[0] || Y < view[1] || X >= view[0] + view[2] || Y >= view[1] + view[3])
+    return std::nullopt;
   const SightLine sight = PixelSightLine(frame, X, Y);
   const std::optional<GroundHit> hit = ground.Cast(sight.from, sight.to);
-  return hit ? BlockReadout(state, hit->block, decimalSeparator) : std::string();
+  if (!hit) return std::nullopt;
+  return hit->block;
+}
+
+std::string PointerReadout(const GroundSurface& ground, const GeodataState& state,
+                           const FrameTransforms& frame, int X, int Y, char decimalSeparator) {
+  const std::optional<int> block = PointerBlock(ground, frame, X, Y);
+  return block ? BlockReadout(state, *block, decimalSeparator) : std::string();
+}
+
+std::string CopiedPosition(const GeodataState& state, int block, const std::string& line) {
+  const TBlockRecord& record = state.BlockGrid[block];
+  std::string copied = std::to_string(std::llround(record.X)) + " " +
+                       std::to_string(std::llround(record.Y)) + "\t" + line;
+  std::replace(copied.begin(), copied.end(), '\n', ' ');
+  return copied;
 }

@@ -2,6 +2,7 @@
 // What is under the pointer: the ground block that the line of sight through a view pixel
 // meets, as the two lines the readout label shows.
 
+#include <optional>
 #include <string>
 
 #include <glm/vec3.hpp>
@@ -23,7 +24,16 @@ SightLine PixelSightLine(const FrameTransforms& frame, int X, int Y);
 // general number text.
 std::string BlockReadout(const GeodataState& state, int block, char decimalSeparator);
 
-// The readout at view pixel (X, Y); empty when the pixel lies outside the view or its line of
-// sight meets no ground.
+// The block whose readout shows at view pixel (X, Y); none when the pixel lies outside the view
+// or its line of sight meets no ground.
+std::optional<int> PointerBlock(const GroundSurface& ground, const FrameTransforms& frame, int X,
+                                int Y);
+
+// The readout at view pixel (X, Y) (PointerBlock's block); empty for none.
 std::string PointerReadout(const GroundSurface& ground, const GeodataState& state,
                            const FrameTransforms& frame, int X, int Y, char decimalSeparator);
+
+// What Ctrl+C copies of a position named under the pointer: the block's corner as whole world
+// units "X Y", a tab, then the line that named it on one line. Go-to reads the part before the
+// tab.
+std::string CopiedPosition(const GeodataState& state, int block, const std::string& line);

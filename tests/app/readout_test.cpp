@@ -6,6 +6,8 @@
 #include <optional>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QWheelEvent>
 
@@ -171,4 +173,31 @@ TEST_F(ReadoutTest, FollowsEveryCameraChangeAndChangesNothingElse) {
   EXPECT_NE(Readout(), before);
   EXPECT_NE(Readout(), atHome);
   expectUntouched("F2 back", "x=16384\r\ny=16284\r\nz=2000");
+}
+
+// Ctrl+C copies the last block the readout named, also once the pointer has left the view: its
+// corner in whole world units, a tab, the readout on one line. It changes no HUD text and draws
+// no frame; the label behaves as before.
+TEST_F(ReadoutTest, CtrlCCopiesTheLastBlockNamed) {
+  form_->OpenFile(WriteFile("20_18_conv.dat", FlatRegion()));
+  QGuiApplication::clipboard()->setText("before");
+  Key(Qt::Key_C, Qt::ControlModifier);  // nothing named yet
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+  MoveTo(250, 250);
+  ASSERT_EQ(Readout(),
+            "block 128, 129 \u00B7 x=16384 y=16512\nflat \u00B7 height 0 \u00B7 water -1");
+  QTest::mouseMove(window_, At(form_->RichEdit1, {50, 50}));  // off the view
+  ASSERT_EQ(Readout(), "");
+  form_->txtCoords->SetText("0123456789");
+  QTest::qWait(50);  // the frames asked for so far are drawn
+  const int frames = view().Frames();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "16384 16512\tblock 128, 129 \u00B7 x=16384 y=16512 flat \u00B7 height 0 \u00B7 "
+            "water -1");
+  QTest::qWait(30);
+  EXPECT_EQ(view().Frames(), frames);
+  EXPECT_EQ(form_->txtCoords->Text(), "0123456789");
+  EXPECT_EQ(Readout(), "");
 }

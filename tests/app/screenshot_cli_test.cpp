@@ -723,8 +723,8 @@ TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
     QString rule;
   } bad[] = {{"--goto", "0", goTo},         {"--goto", "0,0,0", goTo},
              {"--goto", "x,0", goTo},       {"--goto", "20_18,1", goTo},
-             {"--orbit", "0", orbit},
-             {"--orbit", "0,30,-1", orbit}, {"--orbit", "0,30,1,1", orbit}};
+             {"--orbit", "0", orbit},       {"--orbit", "0,30,-1", orbit},
+             {"--orbit", "0,30,1,1", orbit}};
   for (const auto& c : bad) {
     SCOPED_TRACE((c.option + (" " + c.value)).toStdString());
     const ViewerRun run =

@@ -20,9 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -449,6 +451,16 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(window_->view, &leave);
   EXPECT_EQ(window_->PointerLine(), "");
+
+  // Ctrl+C copies the last block named, also after the pointer left; pasted into go-to it
+  // reaches the same block.
+  QTest::keyClick(window_->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(copied, QString::fromUtf8("49408 16000\tregion 21_18 \u00B7 block 130, 125 \u00B7 "
+                                      "x=49408 y=16000 flat \u00B7 height 1000 \u00B7 water -125"));
+  ASSERT_TRUE(window_->GoTo(copied.toStdString()));
+  EXPECT_EQ(window_->view->Pivot().Position(),
+            glm::vec3(Scene(FrameAround(squares), x, y, kHeight)));
 }
 
 // The pivot stands on the ground drawn where it is: a Ctrl + click puts it on the ground under
