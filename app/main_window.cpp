@@ -17,6 +17,7 @@
 #include "app/decimal_separator.h"
 #include "app/file_watcher.h"
 #include "app/help_pane.h"
+#include "app/save_picture.h"
 #include "app/viewer_model.h"
 #include "app/virtual_keys.h"
 #include "geodata/terrain_ray.h"
@@ -233,6 +234,7 @@ void TForm1::OpenFile(const QString& path) {
 }
 
 void TForm1::OpenFile(const std::string& path) {
+  openedPath_ = path;
   if (watcher_) watcher_->Watch(path);
   WindowReaderEvents events(*this);
   const FileRead file = ReadGeodataFile(path, Geodata, events);
@@ -343,6 +345,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       // After FormKeyDown, whatever has the focus: the last block the readout named.
       if (key->matches(QKeySequence::Copy) && !copied_.isEmpty())
         QGuiApplication::clipboard()->setText(copied_);
+      if (key->matches(QKeySequence::Save)) {
+        SavePicture(*dialogs_, windowTitle(), GLSceneViewer1->grabFramebuffer(),
+                    openedPath_.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{openedPath_});
+      }
     } else if (event->type() == QEvent::Wheel) {
       FormMouseWheel(*scene, VerticalWheelDelta(*static_cast<QWheelEvent*>(event)));
       UpdateReadout();

@@ -109,6 +109,7 @@ class TForm1 : public QMainWindow {
   // What Ctrl+C copies: the last block the readout named (CopiedPosition), kept after the pointer
   // has left the view.
   QString copied_;
+  std::string openedPath_;                // the last file opened: Ctrl+S never writes over it
   std::unique_ptr<FileWatcher> watcher_;  // with --watch only
 };
 

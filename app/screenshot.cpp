@@ -1,14 +1,15 @@
 #include "app/screenshot.h"
 
+#include "app/save_picture.h"
+
 #include <cstdint>
 #include <cstdio>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 #include "app/decimal_separator.h"
+#include "app/save_picture.h"
 #include "app/viewer_model.h"
 #include "geodata/reader.h"
 #include "navigation/view_input.h"
@@ -85,22 +86,4 @@ int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& 
     return 3;
   }
   return status;
-}
-
-QString WritePng(const QImage& image, const QString& path) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return "cannot encode the picture as PNG";
-  // Unbuffered: Qt's write buffer drops what a short write at its flush leaves (seen on a file
-  // size limit), so each write goes to the file here and is checked.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-  for (qint64 written = 0; written < png.size();) {
-    const qint64 n = file.write(png.constData() + written, png.size() - written);
-    if (n <= 0) return file.errorString();
-    written += n;
-  }
-  if (!file.commit()) return file.errorString();
-  return {};
 }

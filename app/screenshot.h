@@ -36,8 +36,3 @@ int TakeScreenshot(const std::string& outPng, const std::optional<std::string>& 
 // Makes the context of a view that is never shown, so the frame is not bound by the screen, at
 // `size` (the view's own size without it). False, with the reason on stderr, when it cannot draw.
 bool StartOffscreen(GlView& view, const std::optional<ScreenshotView::Size>& size);
-
-// Writes the picture to a temporary file next to `path` that replaces `path` only once all of it
-// is written and flushed. Returns the reason when it fails (empty when written); the temporary
-// file is then removed.
-QString WritePng(const QImage& image, const QString& path);

@@ -49,6 +49,18 @@ std::optional<QString> QtUserDialogs::ChooseFolder() {
   return lastWorld_;
 }
 
+std::optional<QString> QtUserDialogs::ChooseSavePicture() {
+  QFileDialog dialog(parent_);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"PNG pictures (*.png)"});
+  dialog.setDefaultSuffix("png");
+  dialog.setDirectory(lastFolder_);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  lastFolder_ = dialog.directory().absolutePath();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
 void QtUserDialogs::ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) {
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent_);
   box.exec();

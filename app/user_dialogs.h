@@ -1,5 +1,6 @@
 #pragma once
-// The modal dialogs the windows run: choosing a file or a folder to open and showing a message.
+// The modal dialogs the windows run: choosing a file or a folder to open, a name to save a
+// picture under, and showing a message.
 // Tests put their own implementation in place, so no modal loop blocks them.
 
 #include <optional>
@@ -16,6 +17,8 @@ class UserDialogs {
   virtual std::optional<QString> ChooseFile() = 0;
   // The chosen folder's full name (the world window's Open folder), or nothing.
   virtual std::optional<QString> ChooseFolder() { return std::nullopt; }
+  // The full name to save a picture under (Ctrl+S), or nothing.
+  virtual std::optional<QString> ChooseSavePicture() { return std::nullopt; }
   // A modal box with an OK button; returns when the user has dismissed it.
   virtual void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) = 0;
 };
@@ -29,6 +32,9 @@ class QtUserDialogs : public UserDialogs {
   explicit QtUserDialogs(QWidget* parent);
   std::optional<QString> ChooseFile() override;
   std::optional<QString> ChooseFolder() override;
+  // A fresh dialog each time, in the folder where the last one was left; ".png" is added to a
+  // name typed without it.
+  std::optional<QString> ChooseSavePicture() override;
   void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) override;
 
  private:

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "app/save_picture.h"
 #include "app/world_window.h"
 #include "scene/world_view.h"
 

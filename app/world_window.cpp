@@ -29,6 +29,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/decimal_separator.h"
+#include "app/save_picture.h"
 #include "app/virtual_keys.h"
 #include "navigation/camera_clearance.h"
 #include "navigation/orbit_camera.h"
@@ -107,7 +108,12 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   acGoTo = new QAction("Go to", this);
   acGoTo->setObjectName("acGoTo");
   acGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  addActions({acOpenFolder, acClose, acReload, acGoTo, acCopy});
+  acSavePicture = new QAction("Save picture", this);
+  acSavePicture->setObjectName("acSavePicture");
+  acSavePicture->setShortcut(QKeySequence::Save);
+  connect(acSavePicture, &QAction::triggered, this,
+          [this] { SavePicture(*dialogs_, windowTitle(), view->grabFramebuffer(), paths_); });
+  addActions({acOpenFolder, acClose, acReload, acGoTo, acCopy, acSavePicture});
   connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())

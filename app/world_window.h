@@ -99,6 +99,7 @@ class WorldWindow : public QMainWindow {
   QAction* acGoTo = nullptr;    // Ctrl+G: opens the go-to field
   // Ctrl+C: the last block the line under the view named, as CopiedPosition gives it.
   QAction* acCopy = nullptr;
+  QAction* acSavePicture = nullptr;  // Ctrl+S: the view's picture, where the user says
   QLineEdit* edGoTo = nullptr;
   QLabel* lblGoTo = nullptr;  // why the text gone to was refused
 

@@ -1,5 +1,6 @@
 #pragma once
-// Dialogs for window tests: the open dialog answers from a queue, message boxes are recorded.
+// Dialogs for window tests: the open and save dialogs answer from queues, message boxes are
+// recorded.
 
 #include <deque>
 #include <optional>
@@ -22,11 +23,18 @@ class FakeDialogs : public UserDialogs {
     choices.pop_front();
     return choice;
   }
+  std::optional<QString> ChooseSavePicture() override {
+    if (saves.empty()) return std::nullopt;
+    const QString save = saves.front();
+    saves.pop_front();
+    return save;
+  }
   void ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) override {
     boxes.push_back({title, text, icon});
   }
 
   std::deque<QString> choices;  // files the user picks in turn; none left: the user cancels
+  std::deque<QString> saves;    // names the user gives Save picture in turn
   int chooseCalls = 0;
   std::vector<Box> boxes;
 };

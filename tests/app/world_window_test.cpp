@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -641,6 +642,23 @@ TEST_F(WorldWindowTest, TheWheelStopsAboveTheGround) {
   }
   EXPECT_LT(silver, image.width() * image.height() / 100);
   if (HasFailure()) image.save("world_window_wheel_in.png");
+}
+
+// Ctrl+S writes the view's picture as it is; a name that is one of the folder's files is refused.
+TEST_F(WorldWindowTest, CtrlSSavesTheViewsPicture) {
+  QTemporaryDir folder;
+  const QString region = Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  OpenAndWait(folder);
+  const QString png = folder.filePath("world.png");
+  const qint64 size = QFileInfo(region).size();
+  dialogs_->saves = {region, png};
+  QTest::keyClick(window_->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(QFileInfo(region).size(), size);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
+            window_->view->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
 }
 
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
