@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -39,6 +40,7 @@
 #include "tools/world_map.h"
 #include "world/camera_floor.h"
 #include "world/go_to.h"
+#include "world/measure.h"
 #include "world/world_ray.h"
 
 namespace {
@@ -114,6 +116,14 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   connect(acSavePicture, &QAction::triggered, this,
           [this] { SavePicture(*dialogs_, windowTitle(), view->grabFramebuffer(), paths_); });
   addActions({acOpenFolder, acClose, acReload, acGoTo, acCopy, acSavePicture});
+  // A right click on the view.
+  acMeasureFrom = new QAction("Measure from here", this);
+  acMeasureTo = new QAction("Measure to here", this);
+  connect(acMeasureFrom, &QAction::triggered, this, [this] { Measure(true); });
+  connect(acMeasureTo, &QAction::triggered, this, [this] { Measure(false); });
+  viewMenu = new QMenu(this);
+  viewMenu->setObjectName("viewMenu");
+  viewMenu->addActions({acCopy, acMeasureFrom, acMeasureTo, acSavePicture});
   connect(acReload, &QAction::triggered, this, &WorldWindow::Reload);
   connect(acOpenFolder, &QAction::triggered, this, [this] {
     if (const std::optional<QString> folder = dialogs_->ChooseFolder())
@@ -697,6 +707,11 @@ void WorldWindow::UpdatePointerLine(bool ask) {
              << PlaceWithoutGround(region);
     }
   }
+  if (measureFrom_ && measureTo_) {
+    fields << QString::fromStdString(MeasureText(*measureFrom_, *measureTo_));
+  } else if (measureFrom_) {
+    fields << "A set: Measure to here sets B";
+  }
   if (folderGone_) fields << "folder moved or removed";
   const QString text = fields.join(QString::fromUtf8(kDot));
   if (named)
@@ -757,10 +772,9 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
       pressedAt_ = QPoint(x, y);
       break;
     case QEvent::MouseButtonRelease:
-      if (event->button() == Qt::LeftButton && held == Qt::ControlModifier && pressedAt_ &&
-          std::max(std::abs(x - pressedAt_->x()), std::abs(y - pressedAt_->y())) <= 3) {
+      if (ClickAt(x, y) && event->button() == Qt::LeftButton && held == Qt::ControlModifier)
         Recentre(x, y);
-      }
+      if (ClickAt(x, y) && event->button() == Qt::RightButton) OpenViewMenu(x, y);
       pressedAt_.reset();
       break;
     case QEvent::MouseButtonDblClick:
@@ -774,7 +788,9 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
                          {nav_.FLastX, nav_.FLastY}, {x, y});
         StandPivot(pivot.x, pivot.y);
       } else if (held == Qt::NoModifier &&
-                 (event->buttons() & (Qt::LeftButton | Qt::RightButton))) {
+                 (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
+                 !((event->buttons() & Qt::RightButton) && ClickAt(x, y))) {
+        // A right press turns only once it has left the 3 pixels of a click.
         LeaveStraightDown(view->OrbitCamera());
         topDownFrom_.reset();
         const OrbitState before = Orbit();
@@ -917,13 +933,18 @@ void WorldWindow::KeepAboveGround(const std::optional<OrbitState>& before) {
   view->OrbitCamera().SetPosition(glm::vec3(kept.offset));
 }
 
-// Esc closes one thing a press: the go-to field, then the marker; then the window.
+// Esc closes one thing a press: the go-to field, then the marker, then the measurement; then
+// the window.
 void WorldWindow::Escape() {
   if (goToBar_->isVisible()) {
     goToBar_->hide();
     lblGoTo->clear();
   } else if (view->Marker()) {
     view->SetMarker(std::nullopt);
+  } else if (measureFrom_) {
+    measureFrom_.reset();
+    measureTo_.reset();
+    UpdatePointerLine(false);
   } else {
     close();
   }
@@ -964,12 +985,41 @@ bool WorldWindow::GoTo(const std::string& text) {
   return true;
 }
 
-void WorldWindow::Recentre(int x, int y) {
+bool WorldWindow::ClickAt(int x, int y) const {
+  return pressedAt_ && std::max(std::abs(x - pressedAt_->x()), std::abs(y - pressedAt_->y())) <= 3;
+}
+
+// The ground point under view pixel x, y at its true height; none where the line of sight meets
+// no ground.
+std::optional<glm::dvec3> WorldWindow::GroundAt(int x, int y) const {
   std::vector<std::size_t> fileOf;
   const std::vector<ShownRegion> shown = ShownRegions(fileOf);
   const SightLine sight = PixelSightLine(view->NextFrame(), x, y);
-  if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to))
-    StandPivot(hit->point.x, hit->point.y);
+  const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to);
+  if (!hit) return std::nullopt;
+  return hit->point;
+}
+
+void WorldWindow::OpenViewMenu(int x, int y) {
+  menuPoint_ = GroundAt(x, y);
+  acMeasureFrom->setEnabled(menuPoint_.has_value());
+  acMeasureTo->setEnabled(menuPoint_ && measureFrom_);
+  viewMenu->popup(view->mapToGlobal(QPoint(x, y)));
+}
+
+void WorldWindow::Measure(bool from) {
+  if (!menuPoint_) return;
+  if (from) {
+    measureFrom_ = menuPoint_;
+    measureTo_.reset();
+  } else if (measureFrom_) {
+    measureTo_ = menuPoint_;
+  }
+  UpdatePointerLine(false);
+}
+
+void WorldWindow::Recentre(int x, int y) {
+  if (const std::optional<glm::dvec3> ground = GroundAt(x, y)) StandPivot(ground->x, ground->y);
 }
 
 // Enter opens the current row's file. Other keys work as in any table, and the camera follows the

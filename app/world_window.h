@@ -37,6 +37,7 @@ class QTableWidgetItem;
 class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QTableWidget;
 class QTimer;
@@ -100,6 +101,10 @@ class WorldWindow : public QMainWindow {
   // Ctrl+C: the last block the line under the view named, as CopiedPosition gives it.
   QAction* acCopy = nullptr;
   QAction* acSavePicture = nullptr;  // Ctrl+S: the view's picture, where the user says
+  // The right click's menu: Copy position, Measure from here, Measure to here, Save picture.
+  QMenu* viewMenu = nullptr;
+  QAction* acMeasureFrom = nullptr;  // point A on the ground under the click
+  QAction* acMeasureTo = nullptr;    // point B
   QLineEdit* edGoTo = nullptr;
   QLabel* lblGoTo = nullptr;  // why the text gone to was refused
 
@@ -160,6 +165,11 @@ class WorldWindow : public QMainWindow {
   void KeepAboveGround(const std::optional<OrbitState>& before);
   // Ctrl + click: the pivot to the ground point under pixel x, y.
   void Recentre(int x, int y);
+  // Released within 3 pixels of the press.
+  bool ClickAt(int x, int y) const;
+  std::optional<glm::dvec3> GroundAt(int x, int y) const;
+  void OpenViewMenu(int x, int y);
+  void Measure(bool from);
   void SetFrame(const WorldFrame& frame);
   void LookAt(const glm::dvec3& low, const glm::dvec3& high);
 
@@ -192,8 +202,10 @@ class WorldWindow : public QMainWindow {
   bool folderGone_ = false;
   QTimer* poll_ = nullptr;
   NavigationState nav_;
-  std::optional<QPoint> pointer_;    // over the view, in its pixels
-  std::optional<QPoint> pressedAt_;  // the last button press over the view
+  std::optional<QPoint> pointer_;        // over the view, in its pixels
+  std::optional<QPoint> pressedAt_;      // the last button press over the view
+  std::optional<glm::dvec3> menuPoint_;  // the ground under the right click that opened the menu
+  std::optional<glm::dvec3> measureFrom_, measureTo_;  // A and B, true heights
   // While T shows the world from straight above: the camera's position and up vector before.
   std::optional<std::pair<glm::vec3, glm::vec3>> topDownFrom_;
   std::size_t rowsWritten_ = 0;

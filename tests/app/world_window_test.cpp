@@ -29,8 +29,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -659,6 +661,39 @@ TEST_F(WorldWindowTest, CtrlSSavesTheViewsPicture) {
   EXPECT_EQ(dialogs_->boxes.size(), 1u);
   EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
             window_->view->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+}
+
+// A right click opens the view's menu; Measure from here and Measure to here set A and B on the
+// ground, and the line under the view gives the distances; Esc clears them.
+TEST_F(WorldWindowTest, ARightClickMeasuresAlongTheGround) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  OpenAndWait(folder);
+  const RegionNumbers squares[] = {{20, 18}};
+  const WorldFrame frame = FrameAround(squares);
+  const auto rightClick = [&](const glm::dvec3& at) {
+    QTest::mouseClick(window_->view, Qt::RightButton, {}, Pixel(at));
+    EXPECT_TRUE(window_->viewMenu->isVisible());
+    window_->viewMenu->hide();
+  };
+  const glm::vec3 camera = window_->view->OrbitCamera().Position();
+  rightClick(Scene(frame, 8192, 8192, kHeight));
+  EXPECT_EQ(window_->view->OrbitCamera().Position(), camera);  // a click does not turn
+  EXPECT_FALSE(window_->acMeasureTo->isEnabled());
+  window_->acMeasureFrom->trigger();
+  EXPECT_TRUE(window_->PointerLine().endsWith("A set: Measure to here sets B"));
+  rightClick(Scene(frame, 8192 + 12800, 8192, kHeight));
+  window_->acMeasureTo->trigger();
+  const QString line = window_->PointerLine();
+  // 12800 units apart to within a pixel's ground, on flat ground.
+  const QRegularExpressionMatch across = QRegularExpression("A to B: (\\d+) across").match(line);
+  ASSERT_TRUE(across.hasMatch()) << line.toStdString();
+  EXPECT_NEAR(across.captured(1).toInt(), 12800, 200);
+  EXPECT_TRUE(line.contains("height +0 (+0.00 blocks)")) << line.toStdString();
+
+  QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->PointerLine().contains("A to B"));
+  EXPECT_TRUE(window_->isVisible());
 }
 
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
