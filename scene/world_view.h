@@ -10,6 +10,11 @@
 // its error and its quads' size on screen allow, its part of the coarse mesh until the chunk
 // arrives. What the view cannot see is left out, and squares and chunks are coarsened until the
 // frame keeps to a budget of quads.
+//
+// The class is defined over several files: world_view.cpp (its life, the squares shown and the
+// frame), world_view_squares.cpp (squares drawn whole), world_view_chunks.cpp (squares drawn in
+// chunks), world_view_culling.cpp (what the view can see, and how near), world_view_labels.cpp
+// (borders and labels) and world_view_uploads.cpp (GL buffers).
 
 #include <array>
 #include <cstdint>
@@ -151,6 +156,8 @@ class WorldView : public GlView {
   void UploadChunk(const ChunkId& id, const ChunkMesh& mesh);
   void ReleaseChunks();
   static void Free(Buffer& buffer);
+  // `indices` into the element buffer `name`, made first if there is none.
+  static void UploadIndexBuffer(unsigned& name, std::span<const std::uint16_t> indices);
   void EnsureQuadIndices(int quads);
   void DrawMarks() const;
   void DrawLabels();
