@@ -4,6 +4,8 @@
 #include "scene/world_view.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include <GL/gl.h>
 #include <QCoreApplication>
@@ -193,7 +195,8 @@ void WorldView::paintGL() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   if (!levelTint_) glEnableClientState(GL_COLOR_ARRAY);
-  const Frustum frustum = WorldFrustum(*camera_, width(), height());
+  const Frustum frustum =
+      WorldFrustum(*camera_, width(), height(), kWorldNearestPlane, kWorldFarthestPlane);
   pixelsPerUnitAtOne_ =
       PixelsPerUnitAtOne(height(), (frustum.top - frustum.bottom) / 2, frustum.nearPlane);
   quadsDrawn_ = 0;
@@ -219,8 +222,7 @@ void WorldView::paintGL() {
     }
   }
   if (!fullResolution_) FitQuadBudget(choices_, kFrameQuadBudget);
-  for (std::size_t k = 0; k < planned_.size(); ++k)
-    DrawPlanned(k);
+  DrawInDepthRanges(frustum);
   if (chunkService_) {
     chunkService_->Request(std::move(chunkRequests_));
     chunkRequests_.clear();
@@ -233,10 +235,42 @@ void WorldView::paintGL() {
   glDisable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHTING);
 
-  DrawMarks();
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(glm::value_ptr(frame_.projection));
+  glMatrixMode(GL_MODELVIEW);
+  DrawBorders();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   DrawLabels();
+}
+
+// Each planned square or chunk whose box the view sees, in the depth ranges their boxes ask for,
+// farthest first: each range with its own near and far planes, the depth buffer cleared between
+// them. One that spans the split is drawn in both, cut by their planes.
+void WorldView::DrawInDepthRanges(const Frustum& frustum) {
+  std::vector<std::optional<DepthSpan>> spans;
+  std::vector<DepthItem> items;
+  for (std::size_t k = 0; k < planned_.size(); ++k) {
+    spans.push_back(BoxDepths(frame_, planned_[k].low, planned_[k].high));
+    if (spans.back()) items.push_back({*spans.back(), choices_[k].quads[choices_[k].level]});
+  }
+  std::vector<bool> drawn(planned_.size(), false);
+  const std::vector<DepthRange> ranges = DepthRanges(items);
+  for (const DepthRange& range : ranges) {
+    if (&range != &ranges.front()) glClear(GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(glm::value_ptr(RangeProjection(frustum, range)));
+    glMatrixMode(GL_MODELVIEW);
+    for (std::size_t k = 0; k < planned_.size(); ++k) {
+      const std::optional<DepthSpan>& span = spans[k];
+      if (!span || span->farthest < range.nearPlane || span->nearest > range.farPlane) continue;
+      DrawPlanned(k, !drawn[k]);
+      drawn[k] = true;
+    }
+    glDisable(GL_LIGHTING);
+    DrawBroken();
+    glEnable(GL_LIGHTING);
+  }
 }
 
 void WorldView::SetFullResolution(bool on) {

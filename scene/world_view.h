@@ -4,6 +4,8 @@
 // readable. The orbit camera turns about a pivot (the world frame's origin at home), which it
 // looks at. It draws only when asked; each square's meshes are uploaded once (at once when the
 // view has a context, else at the next frame) and its arrays dropped.
+// A frame is drawn in one or two depth ranges (scene/world_projection.h), so that depth stays
+// precise from the ground under a low camera out to the horizon.
 //
 // Near the camera, squares with a file are drawn in chunks (world/chunk_mesh.h) built by worker
 // threads and polled by a timer, so that drawing never waits for them: each chunk at the level
@@ -132,6 +134,7 @@ class WorldView : public GlView {
     const Shown* shown = nullptr;
     int chunk = kWholeSquare;
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
+    glm::dvec3 low{0.0}, high{0.0};  // its box in the world frame, skirts included
   };
   void Upload(Shown& shown);
   void HangSkirts(Shown& shown);
@@ -147,10 +150,12 @@ class WorldView : public GlView {
   void Tint(int level) const;
   void PlanSquare(const Shown& shown);
   void PlanChunks(const Shown& shown);
-  void DrawSquare(const Shown& shown, std::size_t level);
-  void DrawPlanned(std::size_t k);
-  bool DrawChunk(const ChunkId& id);
-  void DrawCoarsePart(const Shown& shown, int chunk);
+  // `count`: adds what it draws to the frame's figures.
+  void DrawSquare(const Shown& shown, std::size_t level, bool count);
+  void DrawInDepthRanges(const Frustum& frustum);
+  void DrawPlanned(std::size_t k, bool first);
+  bool DrawChunk(const ChunkId& id, bool count);
+  void DrawCoarsePart(const Shown& shown, int chunk, bool count);
   BorderFloors FloorsOf(const WorldSquare& square) const;
   void PollChunks();
   void UploadChunk(const ChunkId& id, const ChunkMesh& mesh);
@@ -159,7 +164,8 @@ class WorldView : public GlView {
   // `indices` into the element buffer `name`, made first if there is none.
   static void UploadIndexBuffer(unsigned& name, std::span<const std::uint16_t> indices);
   void EnsureQuadIndices(int quads);
-  void DrawMarks() const;
+  void DrawBroken() const;
+  void DrawBorders() const;
   void DrawLabels();
   void Release(Shown& shown);
   void ReleaseGl() override;

@@ -87,10 +87,9 @@ void WorldView::PlanChunks(const Shown& shown) {
       high = info->second.high;
     }
     // Skirts hang below the surface, down to the floor at the most.
-    if (OutsideView(square.offset + glm::dvec3(low.x, low.y, std::min(low.z, double(worldFloor_))),
-                    square.offset + high)) {
-      continue;
-    }
+    const glm::dvec3 boxLow =
+        square.offset + glm::dvec3(low.x, low.y, std::min(low.z, double(worldFloor_)));
+    if (OutsideView(boxLow, square.offset + high)) continue;
     LodChoice choice = ChunkChoice(DistanceToBox(eye, low, high),
                                    known && !groundOnly_ ? info->second.waterShare : 0);
     choice.level = fullResolution_ ? 0 : kCoarsestChunkLevel;
@@ -102,15 +101,17 @@ void WorldView::PlanChunks(const Shown& shown) {
                                           kChunkTolerancePixels),
                               byQuads);
     }
-    planned_.push_back({&shown, chunk, known && info->second.unreadable});
+    planned_.push_back(
+        {&shown, chunk, known && info->second.unreadable, boxLow, square.offset + high});
     choices_.push_back(choice);
   }
 }
 
-// A planned square at its level. A planned chunk at its level if built, else requested and drawn
-// meanwhile at another level that is built, coarser ones first, or as its part of the coarse
-// mesh.
-void WorldView::DrawPlanned(std::size_t k) {
+// A planned square at its level. A planned chunk at its level if built, else requested (when
+// first drawn this frame) and drawn meanwhile at another level that is built, coarser ones
+// first, or as its part of the coarse mesh. Only its first drawing counts in the frame's
+// figures.
+void WorldView::DrawPlanned(std::size_t k, bool first) {
   const Planned& planned = planned_[k];
   const LodChoice& choice = choices_[k];
   const WorldSquare& square = planned.shown->square;
@@ -118,21 +119,23 @@ void WorldView::DrawPlanned(std::size_t k) {
   glTranslated(square.offset.x, square.offset.y, square.offset.z);
   LightAbove(square);
   if (planned.chunk == kWholeSquare) {
-    DrawSquare(*planned.shown, static_cast<std::size_t>(choice.level));
+    DrawSquare(*planned.shown, static_cast<std::size_t>(choice.level), first);
   } else if (planned.coarse) {
-    DrawCoarsePart(*planned.shown, planned.chunk);
-  } else if (!DrawChunk({square.path, planned.chunk, choice.level})) {
-    chunksComplete_ = false;
-    chunkRequests_.push_back({{square.path, planned.chunk, choice.level},
-                              choice.distance,
-                              FloorsOf(square),
-                              square.identity});
+    DrawCoarsePart(*planned.shown, planned.chunk, first);
+  } else if (!DrawChunk({square.path, planned.chunk, choice.level}, first)) {
+    if (first) {
+      chunksComplete_ = false;
+      chunkRequests_.push_back({{square.path, planned.chunk, choice.level},
+                                choice.distance,
+                                FloorsOf(square),
+                                square.identity});
+    }
     bool drawn = false;
     for (int other = choice.level + 1; other < kChunkLevels && !drawn; ++other)
-      drawn = DrawChunk({square.path, planned.chunk, other});
+      drawn = DrawChunk({square.path, planned.chunk, other}, first);
     for (int other = choice.level - 1; other >= 0 && !drawn; --other)
-      drawn = DrawChunk({square.path, planned.chunk, other});
-    if (!drawn) DrawCoarsePart(*planned.shown, planned.chunk);
+      drawn = DrawChunk({square.path, planned.chunk, other}, first);
+    if (!drawn) DrawCoarsePart(*planned.shown, planned.chunk, first);
   }
   glPopMatrix();
 }
@@ -150,7 +153,7 @@ BorderFloors WorldView::FloorsOf(const WorldSquare& square) const {
   return {floorBeside(-1, 0), floorBeside(1, 0), floorBeside(0, 1), floorBeside(0, -1)};
 }
 
-bool WorldView::DrawChunk(const ChunkId& id) {
+bool WorldView::DrawChunk(const ChunkId& id, bool count) {
   const auto found = uploadedChunks_.find(id);
   if (found == uploadedChunks_.end()) return false;
   chunkCache_.Use(id);
@@ -158,18 +161,17 @@ bool WorldView::DrawChunk(const ChunkId& id) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
   Tint(id.level);
   DrawTriangles(chunk.ground, 0, 2 * chunk.ground.vertices / 4);
-  quadsDrawn_ += chunk.ground.vertices / 4;
-  if (!groundOnly_) {
-    DrawTriangles(chunk.water, 0, 2 * chunk.water.vertices / 4);
-    quadsDrawn_ += chunk.water.vertices / 4;
-  }
+  if (!groundOnly_) DrawTriangles(chunk.water, 0, 2 * chunk.water.vertices / 4);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  ++chunksDrawn_[static_cast<std::size_t>(id.level)];
+  if (count) {
+    quadsDrawn_ += (chunk.ground.vertices + (groundOnly_ ? 0 : chunk.water.vertices)) / 4;
+    ++chunksDrawn_[static_cast<std::size_t>(id.level)];
+  }
   return true;
 }
 
 // The coarse quads under chunk `chunk`: 16 x 16 of the lattice's, a run of 16 per lattice row.
-void WorldView::DrawCoarsePart(const Shown& shown, int chunk) {
+void WorldView::DrawCoarsePart(const Shown& shown, int chunk, bool count) {
   constexpr int kPart = kChunkBlocks / kCoarseStep;
   const ChunkPlace place = PlaceOfChunk(chunk);
   const int firstA = place.firstX / kCoarseStep, firstB = place.firstY / kCoarseStep;
@@ -180,7 +182,7 @@ void WorldView::DrawCoarsePart(const Shown& shown, int chunk) {
         levels_.front().firstIndex + 6 * static_cast<std::size_t>(a * kCoarseQuadsPerSide + firstB);
     DrawTriangles(shown.ground, first, 2 * kPart);
     if (water) DrawTriangles(shown.water, first, 2 * kPart);
-    quadsDrawn_ += (water ? 2 : 1) * kPart;
+    if (count) quadsDrawn_ += (water ? 2 : 1) * kPart;
   }
 }
 

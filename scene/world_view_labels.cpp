@@ -27,9 +27,8 @@ std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
 
 }  // namespace
 
-// Broken files as red squares at height 0 (behind what stands higher), then every border over
-// everything as thin lines: red for a file read with messages, grey otherwise.
-void WorldView::DrawMarks() const {
+// Broken files as red squares at height 0, behind what stands higher.
+void WorldView::DrawBroken() const {
   glColor3fv(kRed);
   glBegin(GL_QUADS);
   for (const auto& [key, shown] : squares_) {
@@ -39,6 +38,10 @@ void WorldView::DrawMarks() const {
       glVertex3dv(glm::value_ptr(corner));
   }
   glEnd();
+}
+
+// Every border over everything as thin lines: red for a file read with messages, grey otherwise.
+void WorldView::DrawBorders() const {
   glDisable(GL_DEPTH_TEST);
   glLineWidth(1);
   for (const bool red : {false, true}) {

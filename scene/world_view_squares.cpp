@@ -94,21 +94,21 @@ void WorldView::Release(Shown& shown) {
 }
 
 // A square drawn whole, as its coarse mesh at levels_[level]'s stride.
-void WorldView::DrawSquare(const Shown& shown, std::size_t level) {
+void WorldView::DrawSquare(const Shown& shown, std::size_t level, bool count) {
   const WorldSquare& square = shown.square;
   const int triangles = level == 0 ? square.triangles : levels_[level].triangles;
   Tint(kChunkLevels);
   DrawTriangles(shown.ground, levels_[level].firstIndex, triangles);
-  quadsDrawn_ += triangles / 2;
+  if (count) quadsDrawn_ += triangles / 2;
   if (shown.skirted) {
     DrawTriangles(shown.ground, levels_[level].firstSkirtIndex, levels_[level].skirtTriangles);
-    quadsDrawn_ += levels_[level].skirtTriangles / 2;
+    if (count) quadsDrawn_ += levels_[level].skirtTriangles / 2;
   }
   if (const WaterRange& water = shown.levels[level]; water.triangles > 0 && !groundOnly_) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shown.waterIndices);
     DrawTriangles(shown.water, water.first, water.triangles);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    quadsDrawn_ += water.triangles / 2;
+    if (count) quadsDrawn_ += water.triangles / 2;
   }
 }
 
@@ -126,7 +126,11 @@ void WorldView::PlanSquare(const Shown& shown) {
                       (shown.skirted ? level.skirtTriangles / 2 : 0) +
                       (groundOnly_ ? 0 : shown.levels[l].triangles / 2);
   }
-  planned_.push_back({&shown, kWholeSquare, false});
+  const WorldSquare& s = shown.square;
+  const glm::dvec3 half(s.halfSide, s.halfSide, 0);
+  planned_.push_back({&shown, kWholeSquare, false,
+                      s.offset - half + glm::dvec3(0, 0, std::min(s.lowestBlockZ, worldFloor_)),
+                      s.offset + half + glm::dvec3(0, 0, s.highestBlockZ)});
   choices_.push_back(choice);
 }
 

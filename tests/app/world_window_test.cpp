@@ -609,6 +609,20 @@ TEST_F(WorldChunksTest, NoWallHangsFromTheWorldsEdge) {
 
 // L tints the chunks by level, L again stops. Ground with bumps that only full resolution
 // draws, close up: the chunks near the camera at level 0 (green), farther ones coarser.
+// A camera 20 units over flat ground, looking along it at a pivot 15000 units off: the ground
+// below the view's bottom edge is about 30 units out, and the rows there show it, not the
+// background.
+TEST_F(WorldChunksTest, ACameraLowOverTheGroundSeesItInTheBottomRows) {
+  const QImage image = ShowClose(FlatRegion(20, 18), kHeight, 15000, 20);
+  int background = 0;
+  for (int y = image.height() - 5; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      background += image.pixelColor(x, y) == kSilver;
+  }
+  EXPECT_EQ(background, 0);
+  if (background > 0) image.save("world_low_camera.png");
+}
+
 TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
   // The tints of levels 0, 1 and 2 and of coarse squares, on flat ground x (0.2 + 1).
   const QColor lit[] = {{61, 230, 61}, {255, 245, 61}, {255, 92, 61}, {92, 138, 255}};
