@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,7 @@
 #include "scene/world_square.h"
 #include "world/chunk_cache.h"
 #include "world/chunk_service.h"
+#include "world/coarse_mesh.h"
 #include "world/lod_selection.h"
 
 class QTimer;
@@ -128,6 +130,8 @@ class WorldView : public GlView {
     unsigned waterIndices = 0;
     bool uploaded = false;
   };
+  // Lattice steps along a chunk's side: the coarse quads of its stand-in.
+  static constexpr int kPartSteps = kChunkBlocks / kCoarseStep;
   // A square drawn whole this frame, or one of its chunks.
   static constexpr int kWholeSquare = -1;
   struct Planned {
@@ -178,7 +182,10 @@ class WorldView : public GlView {
   float latticeStep_ = 0;
   std::vector<Level> levels_;           // finest first
   std::vector<std::uint16_t> indices_;  // every level's, one after another
-  unsigned indexBuffer_ = 0;            // indices_ uploaded
+  // Where in indices_ the stand-ins' skirts begin, part by part (PartSkirtTriangles), when the
+  // lattice parts into chunks.
+  std::optional<std::size_t> partSkirtsFirst_;
+  unsigned indexBuffer_ = 0;  // indices_ uploaded
   // Per uploaded chunk: its ground and water, surface and skirts, drawn as independent quads.
   struct UploadedChunk {
     Buffer ground, water;

@@ -172,17 +172,23 @@ bool WorldView::DrawChunk(const ChunkId& id, bool count) {
 
 // The coarse quads under chunk `chunk`: 16 x 16 of the lattice's, a run of 16 per lattice row.
 void WorldView::DrawCoarsePart(const Shown& shown, int chunk, bool count) {
-  constexpr int kPart = kChunkBlocks / kCoarseStep;
   const ChunkPlace place = PlaceOfChunk(chunk);
   const int firstA = place.firstX / kCoarseStep, firstB = place.firstY / kCoarseStep;
   const bool water = shown.water.vertices > 0 && !groundOnly_;
   Tint(kChunkLevels);
-  for (int a = firstA; a < firstA + kPart; ++a) {
+  for (int a = firstA; a < firstA + kPartSteps; ++a) {
     const std::size_t first =
         levels_.front().firstIndex + 6 * static_cast<std::size_t>(a * kCoarseQuadsPerSide + firstB);
-    DrawTriangles(shown.ground, first, 2 * kPart);
-    if (water) DrawTriangles(shown.water, first, 2 * kPart);
-    if (count) quadsDrawn_ += (water ? 2 : 1) * kPart;
+    DrawTriangles(shown.ground, first, 2 * kPartSteps);
+    if (water) DrawTriangles(shown.water, first, 2 * kPartSteps);
+    if (count) quadsDrawn_ += (water ? 2 : 1) * kPartSteps;
+  }
+  // Its skirts, so that no gap shows beside a chunk drawn at another level.
+  if (partSkirtsFirst_) {
+    const int parts = (latticeSide_ - 1) / kPartSteps;
+    const auto part = static_cast<std::size_t>(firstA / kPartSteps * parts + firstB / kPartSteps);
+    DrawTriangles(shown.ground, *partSkirtsFirst_ + part * 24 * kPartSteps, 8 * kPartSteps);
+    if (count) quadsDrawn_ += 4 * kPartSteps;
   }
 }
 

@@ -28,6 +28,18 @@ void WorldView::SetLattice(int n, float step) {
     indices_.insert(indices_.end(), level.begin(), level.end());
     indices_.insert(indices_.end(), skirts.begin(), skirts.end());
   }
+  // A square's buffer holds its lattice, its sides' skirts, then the stand-ins' skirt bottoms.
+  partSkirtsFirst_.reset();
+  if ((n - 1) % kPartSteps == 0) {
+    partSkirtsFirst_ = indices_.size();
+    for (int a = 0; a + 1 < n; a += kPartSteps) {
+      for (int b = 0; b + 1 < n; b += kPartSteps) {
+        const std::vector<std::uint16_t> part =
+            PartSkirtTriangles(n, kPartSteps, a, b, n * n, n * n + 8 * n);
+        indices_.insert(indices_.end(), part.begin(), part.end());
+      }
+    }
+  }
   if (CanDraw()) {
     makeCurrent();
     UploadIndexBuffer(indexBuffer_, indices_);
@@ -58,7 +70,13 @@ void WorldView::Upload(Shown& shown) {
   if (whole) {
     shown.sides = LatticeSides(square.ground, latticeSide_);
     const std::vector<TMeshVertex> skirt = SkirtVertices(shown.sides, latticeSide_, {});
+    // Inside the square no edge of any level dips below its lowest block.
+    const std::vector<TMeshVertex> bottoms =
+        partSkirtsFirst_
+            ? PartSkirtBottoms(square.ground, latticeSide_, kPartSteps, square.lowestBlockZ)
+            : std::vector<TMeshVertex>{};
     square.ground.insert(square.ground.end(), skirt.begin(), skirt.end());
+    square.ground.insert(square.ground.end(), bottoms.begin(), bottoms.end());
   }
   shown.ground = UploadVertices(std::exchange(square.ground, {}));
   std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});

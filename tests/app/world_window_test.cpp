@@ -555,6 +555,24 @@ TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
   if (counted.background > 0) image.save("world_chunks_cracks.png");
 }
 
+// Chunks built at 45 degrees; then the file changes, so that the chunks that want a finer level
+// once the camera comes closer stay coarse stand-ins beside those already built. No background
+// shows between a stand-in and its neighbours.
+TEST_F(WorldChunksTest, NoBackgroundShowsBesideAStandIn) {
+  ShowClose(ShapedRegion(20, 18, RoughHeight), kRough / 2, 16000, 16000);
+  Write(folder_, "20_18_conv.dat", ShapedRegion(20, 18, [](int, int) { return 0; }).Take());
+  window_->view->OrbitCamera().SetPosition(glm::vec3(0, -9000, 9000));
+  const QImage image = CompleteFrame();
+  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
+  ASSERT_GT(drawn[0] + drawn[1] + drawn[2], 0);
+  ASSERT_LT(drawn[0] + drawn[1] + drawn[2], kChunksPerRegion);  // the rest are stand-ins
+  const Inside counted =
+      CountInside(image, window_->view->LastFrame(), kRegionSize / 2, kRegionSize / 2);
+  EXPECT_GT(counted.terrain, image.width() * image.height() / 4);
+  EXPECT_EQ(counted.background, 0);
+  if (counted.background > 0) image.save("world_stand_in_cracks.png");
+}
+
 // Two rough squares side by side along x, seen from beyond the first: it is near enough to be
 // drawn in chunks, the second, more than 48000 units off, is drawn whole from its coarse mesh.
 // Where the two meet no background shows through.
