@@ -473,7 +473,8 @@ void WorldWindow::UpdatePointerLine() {
     const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     const FrameTransforms next = view->NextFrame();
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
-    if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {
+    if (const std::optional<WorldHit> hit =
+            CastOverDrawn(shown, frame_, sight.from, sight.to, view->SquaresInChunks(), grids_)) {
       const std::size_t file = fileOf[hit->shown];
       const std::shared_ptr<const CachedGrid> grid = grids_.Grid(loader_->Files()[file]);
       const std::string region = "region " + RegionLabel(shown[hit->shown].region);

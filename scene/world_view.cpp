@@ -204,6 +204,7 @@ void WorldView::paintGL() {
   chunksComplete_ = true;
   chunkRequests_.clear();
   planned_.clear();
+  inChunks_.clear();
   choices_.clear();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   for (auto& [key, shown] : squares_) {

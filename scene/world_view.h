@@ -38,6 +38,7 @@
 #include "world/chunk_service.h"
 #include "world/coarse_mesh.h"
 #include "world/lod_selection.h"
+#include "world/world_ray.h"
 
 class QTimer;
 
@@ -83,6 +84,9 @@ class WorldView : public GlView {
   const std::array<int, kChunkLevels>& ChunksDrawn() const { return chunksDrawn_; }
   // The last frame drew every chunk it wanted at the level it wanted.
   bool ChunksComplete() const { return chunksComplete_; }
+
+  // The squares the last frame drew in chunks, each chunk with the level it was drawn at.
+  const std::vector<SquareInChunks>& SquaresInChunks() const { return inChunks_; }
 
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;
@@ -139,6 +143,7 @@ class WorldView : public GlView {
     int chunk = kWholeSquare;
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
     glm::dvec3 low{0.0}, high{0.0};  // its box in the world frame, skirts included
+    std::size_t square = 0;          // a chunk's square in inChunks_
   };
   void Upload(Shown& shown);
   void HangSkirts(Shown& shown);
@@ -204,6 +209,7 @@ class WorldView : public GlView {
   std::map<std::pair<std::string, int>, ChunkInfo> chunkInfo_;  // by path and chunk
   std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
   std::vector<Planned> planned_;                                // this frame's squares and chunks
+  std::vector<SquareInChunks> inChunks_;                        // this frame's squares in chunks
   std::vector<LodChoice> choices_;                              // their levels, by planned_
   // The lowest block of each square with ground, by its place in the world.
   std::map<std::pair<long long, long long>, float> land_;  // from EnableChunks on

@@ -77,6 +77,11 @@ void WorldView::EnableChunks() {
 void WorldView::PlanChunks(const Shown& shown) {
   const WorldSquare& square = shown.square;
   const glm::dvec3 eye = frame_.cameraPosition - square.offset;
+  SquareInChunks& drawn = inChunks_.emplace_back();
+  drawn.offset = square.offset;
+  drawn.path = square.path;
+  drawn.identity = square.identity;
+  drawn.levels.fill(kStandIn);
   for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
     glm::dvec3 low, high;
     ChunkPlaceBox(chunk, square.halfSide, square.lowestBlockZ, square.highestBlockZ, low, high);
@@ -101,8 +106,8 @@ void WorldView::PlanChunks(const Shown& shown) {
                                           kChunkTolerancePixels),
                               byQuads);
     }
-    planned_.push_back(
-        {&shown, chunk, known && info->second.unreadable, boxLow, square.offset + high});
+    planned_.push_back({&shown, chunk, known && info->second.unreadable, boxLow,
+                        square.offset + high, inChunks_.size() - 1});
     choices_.push_back(choice);
   }
 }
@@ -122,20 +127,22 @@ void WorldView::DrawPlanned(std::size_t k, bool first) {
     DrawSquare(*planned.shown, static_cast<std::size_t>(choice.level), first);
   } else if (planned.coarse) {
     DrawCoarsePart(*planned.shown, planned.chunk, first);
-  } else if (!DrawChunk({square.path, planned.chunk, choice.level}, first)) {
-    if (first) {
+  } else {
+    int drawn =
+        DrawChunk({square.path, planned.chunk, choice.level}, first) ? choice.level : kStandIn;
+    if (drawn == kStandIn && first) {
       chunksComplete_ = false;
       chunkRequests_.push_back({{square.path, planned.chunk, choice.level},
                                 choice.distance,
                                 FloorsOf(square),
                                 square.identity});
     }
-    bool drawn = false;
-    for (int other = choice.level + 1; other < kChunkLevels && !drawn; ++other)
-      drawn = DrawChunk({square.path, planned.chunk, other}, first);
-    for (int other = choice.level - 1; other >= 0 && !drawn; --other)
-      drawn = DrawChunk({square.path, planned.chunk, other}, first);
-    if (!drawn) DrawCoarsePart(*planned.shown, planned.chunk, first);
+    for (int other = choice.level + 1; other < kChunkLevels && drawn == kStandIn; ++other)
+      drawn = DrawChunk({square.path, planned.chunk, other}, first) ? other : kStandIn;
+    for (int other = choice.level - 1; other >= 0 && drawn == kStandIn; --other)
+      drawn = DrawChunk({square.path, planned.chunk, other}, first) ? other : kStandIn;
+    if (drawn == kStandIn) DrawCoarsePart(*planned.shown, planned.chunk, first);
+    inChunks_[planned.square].levels[static_cast<std::size_t>(planned.chunk)] = drawn;
   }
   glPopMatrix();
 }

@@ -46,6 +46,8 @@
 #include "app/viewer_windows.h"
 #include "app/world_window.h"
 #include "geodata/reader.h"
+#include "geodata/terrain_ray.h"
+#include "navigation/pointer_readout.h"
 #include "scene/scene_viewer.h"
 #include "scene/world_labels.h"
 #include "scene/world_view.h"
@@ -805,6 +807,46 @@ TEST_F(WorldChunksTest, AtFullResolutionTheWorldLooksAsTheRegionView) {
       unlike.setPixelColor(d.x, d.y, d.levels > 8 ? QColor(Qt::red) : QColor(Qt::gray));
     unlike.save("world_like_region_unlike.png");
   }
+}
+
+// Close up at full resolution, over the sample region's hills and cliffs, the line under the
+// view names the block the region view's own cast names for the same line of sight, as the
+// region view's readout does.
+TEST_F(WorldChunksTest, AtFullResolutionTheLineNamesTheBlockTheRegionViewNames) {
+  const std::string path = Bytes(Write(folder_, "20_18_conv.dat", MakeSampleRegion(20, 18, 1)));
+  auto state = std::make_unique<GeodataState>();
+  NoReaderEvents events;
+  ASSERT_TRUE(ReadGeodataFile(path, *state, events).error.empty());
+  const GroundSurface regionView(*state);
+  OpenAndWait(folder_);
+  WorldView& view = *window_->view;
+  view.SetFullResolution(true);
+  const float centre = state->BlockGrid[128 * kBlocksPerSide + 128].Height;
+  view.Pivot().SetPosition(glm::vec3(0, 0, centre));
+  view.OrbitCamera().SetPosition(glm::vec3(0, -3000, 2000));
+  CompleteFrame();
+  int named = 0;
+  for (int y = 5; y < WorldView::kSize; y += 30) {
+    for (int x = 5; x < WorldView::kSize; x += 30) {
+      const QPoint at(x, y);
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(&view, &move);
+      // The region view's ground stands MinHeight lower.
+      const SightLine sight = PixelSightLine(view.NextFrame(), x, y);
+      const glm::dvec3 down(0, 0, state->MinHeight);
+      const std::optional<GroundHit> want = regionView.Cast(sight.from - down, sight.to - down);
+      if (!want) continue;
+      ++named;
+      const QString block = QString::fromUtf8("block %1, %2 \u00B7")
+                                .arg(want->block / kBlocksPerSide)
+                                .arg(want->block % kBlocksPerSide);
+      EXPECT_TRUE(window_->lblPointer->text().contains(block))
+          << x << ", " << y << ": " << window_->lblPointer->text().toStdString() << " not "
+          << block.toStdString();
+    }
+  }
+  EXPECT_GT(named, 150);
 }
 
 TEST_F(WorldWindowTest, CtrlOOpensTheChosenFolderAndEscClosesTheWindow) {
