@@ -679,7 +679,12 @@ void WorldWindow::UpdatePointerLine(bool ask) {
     const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     const FrameTransforms next = view->NextFrame();
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
-    if (const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to)) {
+    if (const std::optional<WorldHit> hit =
+            CastOverDrawn(shown, frame_, sight.from, sight.to, view->SquaresInChunks(),
+                          [this](const std::string& path) {
+                            // Never read here: until the grid is in, the coarse mesh stands in.
+                            return grid_ && grid_->path == path ? grid_ : nullptr;
+                          })) {
       const std::size_t file = fileOf[hit->shown];
       const CatalogueEntry& entry = *files_[file].entry;
       fields << QString::fromStdString("region " + RegionLabel(shown[hit->shown].region));

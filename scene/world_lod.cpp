@@ -88,3 +88,50 @@ std::vector<std::uint16_t> SkirtTriangles(int n, int stride) {
   }
   return triangles;
 }
+
+std::vector<TMeshVertex> PartSkirtBottoms(std::span<const TMeshVertex> lattice, int n, int part,
+                                          float floor) {
+  std::vector<TMeshVertex> bottoms;
+  for (int axis = 0; axis < 2; ++axis) {
+    for (int line = part; line < n - 1; line += part) {
+      for (int k = 0; k < n; ++k) {
+        TMeshVertex bottom =
+            lattice[static_cast<std::size_t>(axis == 0 ? line * n + k : k * n + line)];
+        bottom.z = std::min(bottom.z, floor);
+        bottoms.push_back(bottom);
+      }
+    }
+  }
+  return bottoms;
+}
+
+std::vector<std::uint16_t> PartSkirtTriangles(int n, int part, int firstA, int firstB, int sides,
+                                              int bottoms) {
+  const int innerLines = (n - 1) / part - 1;
+  std::vector<std::uint16_t> triangles;
+  // The edge along lattice line `line` across `axis` (0: a fixed, 1: b fixed) from k = first.
+  const auto hang = [&](int axis, int line, int first) {
+    for (int k = first; k < first + part; ++k) {
+      int top = 0, next = 0, bottom = 0, nextBottom = 0;
+      if (line == 0 || line == n - 1) {  // on a side: SkirtVertices' tops and bottoms
+        const int side = 2 * axis + (line == 0 ? 0 : 1);
+        top = sides + 2 * (side * n + k);
+        next = top + 2;
+        bottom = top + 1;
+        nextBottom = next + 1;
+      } else {
+        top = axis == 0 ? line * n + k : k * n + line;
+        next = axis == 0 ? top + 1 : top + n;
+        bottom = bottoms + (axis * innerLines + line / part - 1) * n + k;
+        nextBottom = bottom + 1;
+      }
+      for (const int v : {top, next, nextBottom, top, nextBottom, bottom})
+        triangles.push_back(static_cast<std::uint16_t>(v));
+    }
+  };
+  hang(0, firstA, firstB);
+  hang(0, firstA + part, firstB);
+  hang(1, firstB, firstA);
+  hang(1, firstB + part, firstA);
+  return triangles;
+}

@@ -47,3 +47,16 @@ std::vector<TMeshVertex> SkirtVertices(std::span<const TMeshVertex> sides, int n
 // The skirts' triangles over SkirtVertices from every `stride`-th vertex of each side, whose top
 // edges are the edges of LatticeTriangles(n, stride) along the sides.
 std::vector<std::uint16_t> SkirtTriangles(int n, int stride);
+
+// Skirts for the parts of a lattice drawn on their own (the coarse stand-ins of chunks not
+// built yet), `part` lattice steps on a side, so that a part leaves no gap beside a chunk drawn
+// at another level. PartSkirtBottoms lists, under every inner line between parts (a = part,
+// 2 part, ... < n - 1, then b likewise, each by increasing b or a), its vertices hung down to
+// `floor`. PartSkirtTriangles hangs the four edges of the part whose first lattice lines are
+// firstA and firstB: an edge on an inner line from the lattice down to PartSkirtBottoms
+// (numbered from `bottoms`), an edge on the lattice's side as SkirtVertices hangs it (numbered
+// from `sides`).
+std::vector<TMeshVertex> PartSkirtBottoms(std::span<const TMeshVertex> lattice, int n, int part,
+                                          float floor);
+std::vector<std::uint16_t> PartSkirtTriangles(int n, int part, int firstA, int firstB, int sides,
+                                              int bottoms);

@@ -1,21 +1,66 @@
 #pragma once
-// The world view's frame: the region view's frustum shape, with the near and far planes moved
-// with the camera's distance from its target, so that a 24-bit depth buffer keeps telling water
-// from ground however far out the camera is.
+// The world view's frame: the region view's frustum shape, with near and far planes chosen for
+// what the frame shows. A 24-bit depth buffer cannot hold both a near plane a few units out and
+// fine steps half a million units away, so a frame is drawn in depth ranges, farthest first,
+// the depth buffer cleared between them: each range spans at most kDepthRangeRatio, which keeps
+// its depth steps within 1e-4 of the distance. Two ranges reach from one unit out to beyond any
+// world.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "scene/projection.h"
 #include "scene/scene.h"
 
-// The near plane lies at this fraction of the distance from the camera to its target: 1/128
-// keeps depth steps near 1e-5 of the distance (about 5 units at 500000) and keeps a target 100
-// units away in front of the near plane.
-inline constexpr double kWorldNearPerDistance = 1.0 / 128;
-// The far plane lies this many near planes out: the whole world from any zoom.
-inline constexpr double kWorldFarPerNear = 1 << 20;
+// The nearest the near plane comes to the camera, in units: a camera in the ground sees nothing
+// nearer worth drawing.
+inline constexpr double kWorldNearestPlane = 1;
+// The far plane of the frame that culls and picks: beyond any world.
+inline constexpr double kWorldFarthestPlane = 1 << 30;
+// A range's far plane over its near plane: a 24-bit buffer then steps at most 1500 / 2^24 (9e-5)
+// of the distance at the far plane, and less nearer.
+inline constexpr double kDepthRangeRatio = 1500;
 
-// CameraFrustum's shape (66.97 degrees up the view), scaled so that the near plane is at
-// kWorldNearPerDistance of the camera's distance from its Target.
-Frustum WorldFrustum(const Camera& camera, int width, int height);
+// CameraFrustum's shape (66.97 degrees up the view) with near and far planes at the distances
+// given.
+Frustum WorldFrustum(const Camera& camera, int width, int height, double nearPlane,
+                     double farPlane);
 
-// ComputeFrameTransforms with WorldFrustum's projection.
+// ComputeFrameTransforms with WorldFrustum's projection from kWorldNearestPlane to
+// kWorldFarthestPlane: the frame the view culls with and the pointer picks with.
 FrameTransforms ComputeWorldFrameTransforms(const Camera& camera, int width, int height);
+
+// Depths along the line of sight (the eye's -z), in units.
+struct DepthSpan {
+  double nearest = 0;
+  double farthest = 0;
+};
+
+// The depths of the part of the box from `low` to `high` that lies inside the frame's view
+// (between its sides; its near and far planes do not matter), none when no part does.
+std::optional<DepthSpan> BoxDepths(const FrameTransforms& frame, const glm::dvec3& low,
+                                   const glm::dvec3& high);
+
+// Something a frame draws: its depths, and what drawing it costs.
+struct DepthItem {
+  DepthSpan span;
+  long long quads = 0;
+};
+struct DepthRange {
+  double nearPlane = 0;
+  double farPlane = 0;
+};
+
+// The ranges to draw `items` in, farthest first: one when they fit in kDepthRangeRatio, else
+// two, split where the fewest quads straddle the split (those are drawn in both). The near plane
+// stays at or before every item's nearest, down to kWorldNearestPlane, and the far plane at or
+// beyond every item's farthest; were they more than kDepthRangeRatio squared apart, the near
+// plane moves out.
+std::vector<DepthRange> DepthRanges(std::span<const DepthItem> items);
+
+// The frustum's projection with the range's planes.
+glm::dmat4 RangeProjection(const Frustum& frustum, const DepthRange& range);

@@ -4,17 +4,25 @@
 // readable. The orbit camera turns about a pivot (the world frame's origin at home), which it
 // looks at. It draws only when asked; each square's meshes are uploaded once (at once when the
 // view has a context, else at the next frame) and its arrays dropped.
+// A frame is drawn in one or two depth ranges (scene/world_projection.h), so that depth stays
+// precise from the ground under a low camera out to the horizon.
 //
 // Near the camera, squares with a file are drawn in chunks (world/chunk_mesh.h) built by worker
 // threads and polled by a timer, so that drawing never waits for them: each chunk at the level
 // its error and its quads' size on screen allow, its part of the coarse mesh until the chunk
 // arrives. What the view cannot see is left out, and squares and chunks are coarsened until the
 // frame keeps to a budget of quads.
+//
+// The class is defined over several files: world_view.cpp (its life, the squares shown and the
+// frame), world_view_squares.cpp (squares drawn whole), world_view_chunks.cpp (squares drawn in
+// chunks), world_view_culling.cpp (what the view can see, and how near), world_view_labels.cpp
+// (borders and labels) and world_view_uploads.cpp (GL buffers).
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -28,7 +36,9 @@
 #include "scene/world_square.h"
 #include "world/chunk_cache.h"
 #include "world/chunk_service.h"
+#include "world/coarse_mesh.h"
 #include "world/lod_selection.h"
+#include "world/world_ray.h"
 
 class QTimer;
 
@@ -77,6 +87,9 @@ class WorldView : public GlView {
   const std::array<int, kChunkLevels>& ChunksDrawn() const { return chunksDrawn_; }
   // The last frame drew every chunk it wanted at the level it wanted.
   bool ChunksComplete() const { return chunksComplete_; }
+
+  // The squares the last frame drew in chunks, each chunk with the level it was drawn at.
+  const std::vector<SquareInChunks>& SquaresInChunks() const { return inChunks_; }
 
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;
@@ -129,12 +142,16 @@ class WorldView : public GlView {
     unsigned waterIndices = 0;
     bool uploaded = false;
   };
+  // Lattice steps along a chunk's side: the coarse quads of its stand-in.
+  static constexpr int kPartSteps = kChunkBlocks / kCoarseStep;
   // A square drawn whole this frame, or one of its chunks.
   static constexpr int kWholeSquare = -1;
   struct Planned {
     const Shown* shown = nullptr;
     int chunk = kWholeSquare;
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
+    glm::dvec3 low{0.0}, high{0.0};  // its box in the world frame, skirts included
+    std::size_t square = 0;          // a chunk's square in inChunks_
   };
   void Upload(Shown& shown);
   void HangSkirts(Shown& shown);
@@ -150,17 +167,22 @@ class WorldView : public GlView {
   void Tint(int level) const;
   void PlanSquare(const Shown& shown);
   void PlanChunks(const Shown& shown);
-  void DrawSquare(const Shown& shown, std::size_t level);
-  void DrawPlanned(std::size_t k);
-  bool DrawChunk(const ChunkId& id);
-  void DrawCoarsePart(const Shown& shown, int chunk);
+  // `count`: adds what it draws to the frame's figures.
+  void DrawSquare(const Shown& shown, std::size_t level, bool count);
+  void DrawInDepthRanges(const Frustum& frustum);
+  void DrawPlanned(std::size_t k, bool first);
+  bool DrawChunk(const ChunkId& id, bool count);
+  void DrawCoarsePart(const Shown& shown, int chunk, bool count);
   BorderFloors FloorsOf(const WorldSquare& square) const;
   void PollChunks();
   void UploadChunk(const ChunkId& id, const ChunkMesh& mesh);
   void ReleaseChunks();
   static void Free(Buffer& buffer);
+  // `indices` into the element buffer `name`, made first if there is none.
+  static void UploadIndexBuffer(unsigned& name, std::span<const std::uint16_t> indices);
   void EnsureQuadIndices(int quads);
-  void DrawMarks() const;
+  void DrawBroken() const;
+  void DrawBorders() const;
   void DrawLabels();
   void DrawMarker();
   void DrawScale();
@@ -175,7 +197,10 @@ class WorldView : public GlView {
   float latticeStep_ = 0;
   std::vector<Level> levels_;           // finest first
   std::vector<std::uint16_t> indices_;  // every level's, one after another
-  unsigned indexBuffer_ = 0;            // indices_ uploaded
+  // Where in indices_ the stand-ins' skirts begin, part by part (PartSkirtTriangles), when the
+  // lattice parts into chunks.
+  std::optional<std::size_t> partSkirtsFirst_;
+  unsigned indexBuffer_ = 0;  // indices_ uploaded
   // Per uploaded chunk: its ground and water, surface and skirts, drawn as independent quads.
   struct UploadedChunk {
     Buffer ground, water;
@@ -194,6 +219,7 @@ class WorldView : public GlView {
   std::map<std::pair<std::string, int>, ChunkInfo> chunkInfo_;  // by path and chunk
   std::vector<ChunkRequest> chunkRequests_;                     // gathered while drawing a frame
   std::vector<Planned> planned_;                                // this frame's squares and chunks
+  std::vector<SquareInChunks> inChunks_;                        // this frame's squares in chunks
   std::vector<LodChoice> choices_;                              // their levels, by planned_
   // The lowest block of each square with ground, by its place in the world.
   std::map<std::pair<long long, long long>, float> land_;  // from EnableChunks on

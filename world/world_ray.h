@@ -1,14 +1,21 @@
 #pragma once
-// What a line of sight in the world view meets: the nearest point of the coarse ground drawn
-// over all regions shown, and the full-resolution block nearest to it. The block's values come
-// from the region's full grid (GridCache), not from the coarse mesh.
+// What a line of sight in the world view meets: the nearest point of the ground drawn over all
+// regions shown (coarse, or in chunks where the view draws them so), and the full-resolution
+// block nearest to it. The block's values come from the region's full grid (GridCache), not from
+// the mesh.
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include <glm/vec3.hpp>
 
+#include "world/chunk_mesh.h"
+#include "world/file_identity.h"
+#include "world/grid_cache.h"
 #include "world/world_frame.h"
 
 struct WorldHit {
@@ -28,3 +35,25 @@ std::optional<WorldHit> CastOverWorld(std::span<const ShownRegion> regions, cons
 // which the world view lays broken squares and the places with no file.
 std::optional<glm::dvec3> CastOverFloor(const WorldFrame& frame, const glm::dvec3& from,
                                         const glm::dvec3& to);
+
+// A square the world view drew in chunks: the level each chunk was drawn at, or kStandIn where
+// its part of the coarse mesh stood (or the chunk was out of view).
+inline constexpr int kStandIn = -1;
+struct SquareInChunks {
+  glm::dvec3 offset{0.0};  // RegionOffset of its region
+  std::string path;
+  std::optional<FileIdentity> identity{};  // the file drawn (WorldSquare::identity)
+  std::array<int, kChunksPerRegion> levels{};
+};
+
+// The full grid of a region's file when it is at hand; none (it is not, or is being read) makes
+// the coarse mesh stand in for the chunk.
+using GridAtHand = std::function<std::shared_ptr<const CachedGrid>(const std::string& path)>;
+
+// CastOverWorld over the ground as drawn: a region whose square is in `inChunks` is met chunk by
+// chunk, each as the chunk mesh of the level drawn (ground and skirts), rebuilt from the region's
+// full grid while that is at hand and is the file drawn, or as its part of the coarse mesh.
+std::optional<WorldHit> CastOverDrawn(std::span<const ShownRegion> regions, const WorldFrame& frame,
+                                      const glm::dvec3& from, const glm::dvec3& to,
+                                      std::span<const SquareInChunks> inChunks,
+                                      const GridAtHand& gridOf);

@@ -47,7 +47,9 @@
 #include "app/viewer_windows.h"
 #include "app/world_window.h"
 #include "geodata/reader.h"
+#include "geodata/terrain_ray.h"
 #include "navigation/orbit_camera.h"
+#include "navigation/pointer_readout.h"
 #include "scene/scene_viewer.h"
 #include "scene/world_labels.h"
 #include "scene/world_view.h"
@@ -850,6 +852,24 @@ TEST_F(WorldChunksTest, NoBackgroundShowsBetweenLevels) {
   if (counted.background > 0) image.save("world_chunks_cracks.png");
 }
 
+// Chunks built at 45 degrees; then the file changes, so that the chunks that want a finer level
+// once the camera comes closer stay coarse stand-ins beside those already built. No background
+// shows between a stand-in and its neighbours.
+TEST_F(WorldChunksTest, NoBackgroundShowsBesideAStandIn) {
+  ShowClose(ShapedRegion(20, 18, RoughHeight), kRough / 2, 16000, 16000);
+  Write(folder_, "20_18_conv.dat", ShapedRegion(20, 18, [](int, int) { return 0; }).Take());
+  window_->view->OrbitCamera().SetPosition(glm::vec3(0, -9000, 9000));
+  const QImage image = CompleteFrame();
+  const std::array<int, kChunkLevels>& drawn = window_->view->ChunksDrawn();
+  ASSERT_GT(drawn[0] + drawn[1] + drawn[2], 0);
+  ASSERT_LT(drawn[0] + drawn[1] + drawn[2], kChunksPerRegion);  // the rest are stand-ins
+  const Inside counted =
+      CountInside(image, window_->view->LastFrame(), kRegionSize / 2, kRegionSize / 2);
+  EXPECT_GT(counted.terrain, image.width() * image.height() / 4);
+  EXPECT_EQ(counted.background, 0);
+  if (counted.background > 0) image.save("world_stand_in_cracks.png");
+}
+
 // Two rough squares side by side along x, seen from beyond the first: it is near enough to be
 // drawn in chunks, the second, more than 48000 units off, is drawn whole from its coarse mesh.
 // Where the two meet no background shows through.
@@ -904,6 +924,20 @@ TEST_F(WorldChunksTest, NoWallHangsFromTheWorldsEdge) {
 
 // L tints the chunks by level, L again stops. Ground with bumps that only full resolution
 // draws, close up: the chunks near the camera at level 0 (green), farther ones coarser.
+// A camera 20 units over flat ground, looking along it at a pivot 15000 units off: the ground
+// below the view's bottom edge is about 30 units out, and the rows there show it, not the
+// background.
+TEST_F(WorldChunksTest, ACameraLowOverTheGroundSeesItInTheBottomRows) {
+  const QImage image = ShowClose(FlatRegion(20, 18), kHeight, 15000, 20);
+  int background = 0;
+  for (int y = image.height() - 5; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      background += image.pixelColor(x, y) == kSilver;
+  }
+  EXPECT_EQ(background, 0);
+  if (background > 0) image.save("world_low_camera.png");
+}
+
 TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
   // The tints of levels 0, 1 and 2 and of coarse squares, on flat ground x (0.2 + 1).
   const QColor lit[] = {{61, 230, 61}, {255, 245, 61}, {255, 92, 61}, {92, 138, 255}};
@@ -1075,6 +1109,42 @@ TEST_F(WorldChunksTest, AtFullResolutionTheWorldLooksAsTheRegionView) {
       unlike.setPixelColor(d.x, d.y, d.levels > 8 ? QColor(Qt::red) : QColor(Qt::gray));
     unlike.save("world_like_region_unlike.png");
   }
+}
+
+// Close up at full resolution, over the sample region's hills and cliffs, the line under the
+// view names the block the region view's own cast names for the same line of sight, as the
+// region view's readout does.
+TEST_F(WorldChunksTest, AtFullResolutionTheLineNamesTheBlockTheRegionViewNames) {
+  const std::string path = Bytes(Write(folder_, "20_18_conv.dat", MakeSampleRegion(20, 18, 1)));
+  auto state = std::make_unique<GeodataState>();
+  NoReaderEvents events;
+  ASSERT_TRUE(ReadGeodataFile(path, *state, events).error.empty());
+  const GroundSurface regionView(*state);
+  OpenAndWait(folder_);
+  WorldView& view = *window_->view;
+  view.SetFullResolution(true);
+  const float centre = state->BlockGrid[128 * kBlocksPerSide + 128].Height;
+  view.Pivot().SetPosition(glm::vec3(0, 0, centre));
+  view.OrbitCamera().SetPosition(glm::vec3(0, -3000, 2000));
+  CompleteFrame();
+  int named = 0;
+  for (int y = 5; y < WorldView::kSize; y += 30) {
+    for (int x = 5; x < WorldView::kSize; x += 30) {
+      const QString line = Hover({x, y}, Read);
+      // The region view's ground stands MinHeight lower.
+      const SightLine sight = PixelSightLine(view.NextFrame(), x, y);
+      const glm::dvec3 down(0, 0, state->MinHeight);
+      const std::optional<GroundHit> want = regionView.Cast(sight.from - down, sight.to - down);
+      if (!want) continue;
+      ++named;
+      const QString block = QString::fromUtf8("block %1, %2 \u00B7")
+                                .arg(want->block / kBlocksPerSide)
+                                .arg(want->block % kBlocksPerSide);
+      EXPECT_TRUE(line.contains(block))
+          << x << ", " << y << ": " << line.toStdString() << " not " << block.toStdString();
+    }
+  }
+  EXPECT_GT(named, 150);
 }
 
 TEST_F(WorldWindowTest, CtrlOOpensTheChosenFolderAndEscClosesTheWindow) {

@@ -106,4 +106,72 @@ TEST(Skirts, HangFromTheDrawnSideEdgesDownToEachSidesFloor) {
   }
 }
 
+// Each part drawn on its own hangs a skirt from every edge of it: on an inner line from the
+// lattice down to the floor given, on a side of the square as the square's own skirt hangs
+// there (down to the side's floor, or not at all where no square borders it).
+TEST(Skirts, HangFromEveryEdgeOfAPartDrawnOnItsOwn) {
+  constexpr int n = 9, part = 4;
+  constexpr float floor = -40;
+  std::vector<TMeshVertex> vertices(n * n);  // the square's buffer: lattice, sides, part bottoms
+  for (int a = 0; a < n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      TMeshVertex& v = vertices[static_cast<std::size_t>(a * n + b)];
+      v.x = static_cast<float>(a);
+      v.y = static_cast<float>(b);
+      v.z = static_cast<float>((a * 7 + b * 3) % 5 - 20 * (a == 4 && b == 6));
+    }
+  }
+  const BorderFloors floors{-100, std::nullopt, -50, std::nullopt};
+  const std::vector<TMeshVertex> sides = SkirtVertices(LatticeSides(vertices, n), n, floors);
+  const std::vector<TMeshVertex> bottoms = PartSkirtBottoms(vertices, n, part, floor);
+  vertices.insert(vertices.end(), sides.begin(), sides.end());
+  vertices.insert(vertices.end(), bottoms.begin(), bottoms.end());
+  // The floor under the edge from lattice point (a, b) along a or b: a side's, or the parts'.
+  const auto floorAt = [&](int a, int b, bool alongB) -> std::optional<float> {
+    if (alongB && a == 0) return floors.firstX;
+    if (alongB && a == n - 1) return floors.lastX;
+    if (!alongB && b == 0) return floors.firstY;
+    if (!alongB && b == n - 1) return floors.lastY;
+    return floor;
+  };
+  for (int firstA = 0; firstA < n - 1; firstA += part) {
+    for (int firstB = 0; firstB < n - 1; firstB += part) {
+      SCOPED_TRACE(testing::Message() << "part " << firstA << ", " << firstB);
+      const std::vector<std::uint16_t> triangles =
+          PartSkirtTriangles(n, part, firstA, firstB, n * n, n * n + 8 * n);
+      ASSERT_EQ(triangles.size(), 4u * part * 6);
+      // Each quad (top, next top, next bottom), (top, next bottom, bottom) by its top edge.
+      std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> edges;
+      for (std::size_t q = 0; q < triangles.size(); q += 6) {
+        const TMeshVertex& top = vertices[triangles[q]];
+        const TMeshVertex& next = vertices[triangles[q + 1]];
+        const TMeshVertex& nextBottom = vertices[triangles[q + 2]];
+        const TMeshVertex& bottom = vertices[triangles[q + 5]];
+        EXPECT_EQ(triangles[q + 3], triangles[q]);
+        EXPECT_EQ(triangles[q + 4], triangles[q + 2]);
+        const int a = static_cast<int>(top.x), b = static_cast<int>(top.y);
+        const bool alongB = next.x == top.x;
+        EXPECT_EQ(top.z, vertices[static_cast<std::size_t>(a * n + b)].z);
+        for (const auto& [upper, lower] :
+             {std::pair{&top, &bottom}, std::pair{&next, &nextBottom}}) {
+          EXPECT_EQ(lower->x, upper->x);
+          EXPECT_EQ(lower->y, upper->y);
+          const std::optional<float> under = floorAt(a, b, alongB);
+          EXPECT_EQ(lower->z, under ? std::min(upper->z, *under) : upper->z);
+        }
+        edges.insert({{a, b}, {static_cast<int>(next.x), static_cast<int>(next.y)}});
+      }
+      // Every edge of the part's border, once.
+      std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> border;
+      for (int k = 0; k < part; ++k) {
+        border.insert({{firstA, firstB + k}, {firstA, firstB + k + 1}});
+        border.insert({{firstA + part, firstB + k}, {firstA + part, firstB + k + 1}});
+        border.insert({{firstA + k, firstB}, {firstA + k + 1, firstB}});
+        border.insert({{firstA + k, firstB + part}, {firstA + k + 1, firstB + part}});
+      }
+      EXPECT_EQ(edges, border);
+    }
+  }
+}
+
 }  // namespace

@@ -2,61 +2,207 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include <glm/ext/matrix_projection.hpp>
+#include <glm/vec4.hpp>
 
 #include "scene/world_labels.h"
+#include "world/lod_selection.h"
+#include "world/world_frame.h"
 
 namespace {
 
-// A camera `distance` units from its target at the origin, looking along +y.
+// A camera at `position` looking at a target at `target`, up along +z.
 struct Orbit {
-  explicit Orbit(float distance) {
-    camera.Target = &target;
-    camera.SetPosition({0, -distance, 0});
+  Orbit(const glm::dvec3& target, const glm::dvec3& position) {
+    pivot.SetPosition(glm::vec3(target));
+    camera.Target = &pivot;
+    camera.SetPosition(glm::vec3(position));
     camera.SetUp({0, 0, 1});
   }
-  DummyCube target{"target"};
+  explicit Orbit(float distance) : Orbit({0, 0, 0}, {0, -distance, 0}) {}
+  DummyCube pivot{"pivot"};
   Camera camera{"camera"};
 };
 
-// What a 24-bit depth buffer stores for the scene point.
-std::uint32_t StoredDepth(const FrameTransforms& frame, const glm::dvec3& point) {
-  const glm::dvec3 window =
-      glm::project(point, frame.modelView, frame.projection, glm::dvec4(frame.viewport));
-  return static_cast<std::uint32_t>(std::lround(window.z * ((1 << 24) - 1)));
+// How far apart two depths along the line of sight are that a 24-bit buffer tells apart at
+// `depth` units out, drawn with `projection`.
+double DepthStep(const glm::dmat4& projection, double depth) {
+  const auto stored = [&](double z) {
+    const glm::dvec4 clip = projection * glm::dvec4(0, 0, -z, 1);
+    return (clip.z / clip.w + 1) / 2 * ((1 << 24) - 1);
+  };
+  const double h = depth * 1e-6;
+  return 2 * h / (stored(depth + h) - stored(depth - h));
 }
 
-TEST(WorldFrustum, KeepsTheRegionViewsShapeWithTheNearPlaneAtAFixedShareOfTheDistance) {
-  for (const float distance : {100.0f, 30000.0f, 500000.0f, 2000000.0f}) {
-    SCOPED_TRACE(distance);
-    const Orbit orbit(distance);
-    for (const auto& [width, height] : {std::pair{500, 500}, std::pair{800, 500}}) {
-      const Frustum region = CameraFrustum(orbit.camera, width, height);
-      const Frustum world = WorldFrustum(orbit.camera, width, height);
-      EXPECT_NEAR(world.nearPlane, distance * kWorldNearPerDistance, distance * 1e-9);
-      EXPECT_NEAR(world.top / world.nearPlane, region.top / region.nearPlane, 1e-12);
-      EXPECT_NEAR(world.bottom / world.nearPlane, region.bottom / region.nearPlane, 1e-12);
-      EXPECT_NEAR(world.right / world.nearPlane, region.right / region.nearPlane, 1e-12);
-      EXPECT_NEAR(world.left / world.nearPlane, region.left / region.nearPlane, 1e-12);
-      EXPECT_DOUBLE_EQ(world.farPlane, world.nearPlane * kWorldFarPerNear);
+TEST(WorldFrustum, KeepsTheRegionViewsShapeWithThePlanesGiven) {
+  const Orbit orbit(30000);
+  for (const auto& [width, height] : {std::pair{500, 500}, std::pair{800, 500}}) {
+    const Frustum region = CameraFrustum(orbit.camera, width, height);
+    const Frustum world = WorldFrustum(orbit.camera, width, height, 7, 7000);
+    EXPECT_EQ(world.nearPlane, 7);
+    EXPECT_EQ(world.farPlane, 7000);
+    EXPECT_NEAR(world.top / world.nearPlane, region.top / region.nearPlane, 1e-12);
+    EXPECT_NEAR(world.bottom / world.nearPlane, region.bottom / region.nearPlane, 1e-12);
+    EXPECT_NEAR(world.right / world.nearPlane, region.right / region.nearPlane, 1e-12);
+    EXPECT_NEAR(world.left / world.nearPlane, region.left / region.nearPlane, 1e-12);
+  }
+}
+
+// bench-world's world, 16 x 14 squares, with waves for ground up to 1150 units high and water at
+// 0 where the ground is lower, sampled every 256 units; each tile of 4096 units is a box the
+// view draws, as its chunks and squares are.
+class WavyWorld {
+ public:
+  static constexpr double kHalfX = 8 * kRegionSize, kHalfY = 7 * kRegionSize;
+  static constexpr double kStep = 256, kTile = 4096;
+  static constexpr int kSamplesX = static_cast<int>(2 * kHalfX / kStep) + 1;
+  static constexpr int kSamplesY = static_cast<int>(2 * kHalfY / kStep) + 1;
+  static constexpr int kPerTile = static_cast<int>(kTile / kStep);
+
+  static double Ground(double x, double y) {
+    return 900 * std::sin(x / 7000) * std::cos(y / 9000) + 250 * std::sin((x + y) / 900);
+  }
+
+  WavyWorld() : heights_(static_cast<std::size_t>(kSamplesX) * kSamplesY) {
+    for (int a = 0; a < kSamplesX; ++a) {
+      for (int b = 0; b < kSamplesY; ++b)
+        heights_[Index(a, b)] = std::max(0.0, Ground(X(a), Y(b)));  // the water's top
+    }
+  }
+
+  // The boxes the view would draw in the frame of `clip`, with their depths.
+  std::vector<DepthItem> Items(const FrameTransforms& frame) const {
+    const glm::dmat4 clip = frame.projection * frame.modelView;
+    std::vector<DepthItem> items;
+    for (int a0 = 0; a0 + 1 < kSamplesX; a0 += kPerTile) {
+      for (int b0 = 0; b0 + 1 < kSamplesY; b0 += kPerTile) {
+        double low = 0, high = -INFINITY;  // the water's floor stands at 0 where it shows
+        for (int a = a0; a <= std::min(a0 + kPerTile, kSamplesX - 1); ++a) {
+          for (int b = b0; b <= std::min(b0 + kPerTile, kSamplesY - 1); ++b) {
+            low = std::min(low, Ground(X(a), Y(b)));
+            high = std::max(high, heights_[Index(a, b)]);
+          }
+        }
+        const glm::dvec3 boxLow(X(a0), Y(b0), low);
+        const glm::dvec3 boxHigh(X(std::min(a0 + kPerTile, kSamplesX - 1)),
+                                 Y(std::min(b0 + kPerTile, kSamplesY - 1)), high);
+        if (BoxOutsideView(clip, boxLow, boxHigh)) continue;
+        if (const std::optional<DepthSpan> span = BoxDepths(frame, boxLow, boxHigh))
+          items.push_back({*span, 1000});
+      }
+    }
+    return items;
+  }
+
+  // The depths of the nearest and farthest surface points in the view of `clip`.
+  DepthSpan Seen(const glm::dmat4& clip) const {
+    DepthSpan seen{INFINITY, 0};
+    for (int a = 0; a < kSamplesX; ++a) {
+      for (int b = 0; b < kSamplesY; ++b) {
+        const glm::dvec4 p = clip * glm::dvec4(X(a), Y(b), heights_[Index(a, b)], 1);
+        if (p.w <= 0 || std::abs(p.x) > p.w || std::abs(p.y) > p.w) continue;
+        seen.nearest = std::min(seen.nearest, p.w);
+        seen.farthest = std::max(seen.farthest, p.w);
+      }
+    }
+    return seen;
+  }
+
+  static glm::dvec3 OnGround(double x, double y) { return {x, y, std::max(0.0, Ground(x, y))}; }
+
+ private:
+  static double X(int a) { return -kHalfX + a * kStep; }
+  static double Y(int b) { return -kHalfY + b * kStep; }
+  static std::size_t Index(int a, int b) { return static_cast<std::size_t>(a) * kSamplesY + b; }
+  std::vector<double> heights_;
+};
+
+// bench-world's six poses and a far pivot seen from low: the near plane stays before the
+// nearest point seen, the far plane beyond the farthest, and every range's depth step at its far
+// plane (its coarsest) is at most 1e-4 of the distance.
+TEST(DepthRanges, NearestAndFarthestPointsSeenFromEachPose) {
+  const WavyWorld world;
+  double shoreX = 0;  // where the ground comes out of the water along y = 0
+  while (WavyWorld::Ground(shoreX, 0) < 0 || WavyWorld::Ground(shoreX + 256, 0) >= 0)
+    shoreX += 256;
+  const glm::dvec3 centre = WavyWorld::OnGround(0, 0);
+  const glm::dvec3 corner = WavyWorld::OnGround(kRegionSize / 2, kRegionSize / 2);
+  const glm::dvec3 shore = WavyWorld::OnGround(shoreX, 0);
+  // Where the broad wave is lowest, under water.
+  const glm::dvec3 valley = WavyWorld::OnGround(-7000 * M_PI / 2, 0);
+  const glm::dvec3 farEnd = WavyWorld::OnGround(0, 200000);
+  const struct {
+    const char* name;
+    glm::dvec3 pivot, camera;  // the camera from the pivot
+  } poses[] = {
+      {"home", centre, {0, -606218, 350000}},
+      {"high over a corner", corner, {0, -20000, 60000}},
+      {"low over a shore", shore, {0, -1500, 600}},
+      {"low in a valley", valley, {0, -2000, 500}},
+      {"along the long side", centre, {WavyWorld::kHalfX - 4000, 0, 2000}},
+      {"straight down near a corner", corner, {0, -1, 3000}},
+      {"far pivot seen from low", farEnd, {0, -258000, 1250 - farEnd.z}},
+  };
+  for (const auto& pose : poses) {
+    SCOPED_TRACE(pose.name);
+    const Orbit orbit(pose.pivot, pose.pivot + pose.camera);
+    const FrameTransforms frame = ComputeWorldFrameTransforms(orbit.camera, 500, 500);
+    const glm::dmat4 clip = frame.projection * frame.modelView;
+    const DepthSpan seen = world.Seen(clip);
+    ASSERT_LT(seen.nearest, seen.farthest);
+    const std::vector<DepthRange> ranges = DepthRanges(world.Items(frame));
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_LE(ranges.back().nearPlane, seen.nearest);
+    EXPECT_GE(ranges.front().farPlane, seen.farthest);
+    const Frustum frustum = WorldFrustum(orbit.camera, 500, 500, 1, 2);
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+      SCOPED_TRACE(k);
+      const DepthRange& range = ranges[k];
+      EXPECT_LE(DepthStep(RangeProjection(frustum, range), range.farPlane), 1e-4 * range.farPlane);
+      if (k > 0) {
+        EXPECT_GE(range.farPlane, ranges[k - 1].nearPlane);  // no gap between them
+      }
     }
   }
 }
 
-// Water 5 units above the ground at the target, 500000 units out: the region view's near plane
-// stores both at one depth, the world view's tells them apart. Points near the camera and the
-// far side of a world from the farthest zoom stay inside the planes.
-TEST(WorldFrustum, DepthTellsWaterFromGroundFarOut) {
-  const Orbit orbit(500000);
-  const glm::dvec3 ground(0, 0, 0), water(0, -5, 0);
-  const FrameTransforms region = ComputeFrameTransforms(orbit.camera, 500, 500);
-  EXPECT_EQ(StoredDepth(region, ground), StoredDepth(region, water));
-  const FrameTransforms world = ComputeWorldFrameTransforms(orbit.camera, 500, 500);
-  EXPECT_LT(StoredDepth(world, water), StoredDepth(world, ground));
-  EXPECT_GT(StoredDepth(world, {0, 400000, 0}), StoredDepth(world, ground));
-  EXPECT_LT(StoredDepth(world, {0, 4000000, 0}), (1u << 24) - 1);
+// Drawn in two ranges, the split falls where the fewest quads lie on both sides of it: here
+// before the heavy item that spans 2000..3000, not through it.
+TEST(DepthRanges, SplitWhereTheFewestQuadsStraddle) {
+  const std::vector<DepthItem> items = {
+      {{2, 10}, 10}, {{5, 1600}, 100}, {{2000, 3000}, 100000}, {{2500, 900000}, 100}};
+  const std::vector<DepthRange> ranges = DepthRanges(items);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_LE(ranges[1].nearPlane, 2);
+  EXPECT_GE(ranges[0].farPlane, 900000);
+  EXPECT_GE(ranges[1].farPlane, 1600);
+  EXPECT_LE(ranges[1].farPlane, 2000);
+  // Within one ratio of each other: one range.
+  EXPECT_EQ(DepthRanges(std::vector<DepthItem>{{{100, 1000}, 1}, {{50, 20000}, 1}}).size(), 1u);
+}
+
+TEST(BoxDepths, OnlyThePartInsideTheView) {
+  const Orbit orbit(1000);  // at (0, -1000, 0) looking along +y
+  const FrameTransforms frame = ComputeWorldFrameTransforms(orbit.camera, 500, 500);
+  // Straight ahead, 500 to 1500 out.
+  const std::optional<DepthSpan> ahead = BoxDepths(frame, {-10, -500, -10}, {10, 500, 10});
+  ASSERT_TRUE(ahead);
+  EXPECT_NEAR(ahead->nearest, 500, 1e-6);
+  EXPECT_NEAR(ahead->farthest, 1500, 1e-6);
+  // Reaching behind the camera: its part in view begins at the camera.
+  const std::optional<DepthSpan> around = BoxDepths(frame, {-10, -2000, -10}, {10, 0, 10});
+  ASSERT_TRUE(around);
+  EXPECT_NEAR(around->nearest, 0, 1e-6);
+  EXPECT_NEAR(around->farthest, 1000, 1e-6);
+  // Below the view near the camera, wide enough that its far end rises into it: only that part.
+  const std::optional<DepthSpan> below = BoxDepths(frame, {-10, -1000, -900}, {10, 1000, -800});
+  ASSERT_TRUE(below);
+  EXPECT_GT(below->nearest, 800);
+  EXPECT_FALSE(BoxDepths(frame, {-10, -3000, -10}, {10, -2000, 10}));  // behind the camera
 }
 
 TEST(LabelPlace, OnlyWhereTheSquareShowsWideEnoughInFrontOfTheCamera) {

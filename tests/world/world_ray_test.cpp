@@ -8,6 +8,7 @@
 
 #include "tests/geodata/geodata_bytes.h"
 #include "tests/world/world_fixtures.h"
+#include "tests/world/world_folder.h"
 
 namespace {
 
@@ -133,6 +134,62 @@ TEST_F(SmallWorld, TheBoxHoldsEveryDrawnVertex) {
   }
   EXPECT_EQ(box.low.z, lowest);
   EXPECT_EQ(box.high.z, highest);
+}
+
+// Region 20_18 of the generated world, its hills and cliffs drawn in chunks: at full resolution
+// each line of sight names the block the region view's own cast names, as its readout does; with
+// every chunk a stand-in, the block its coarse mesh shows.
+TEST(CastOverDrawn, NamesTheBlockOfTheSurfaceDrawn) {
+  const RegionNumbers numbers{20, 18};
+  const WorldFolder folder("drawn-ray");
+  folder.Write("20_18_conv.dat", MakeWorldRegion(numbers, 1));
+  GridCache grids(1);
+  const std::shared_ptr<const CachedGrid> grid = grids.Grid(folder.Path("20_18_conv.dat"));
+  ASSERT_EQ(grid->storedBlocks, kBlockCount);
+  const std::vector<ShownRegion> shown = {
+      {numbers, std::make_shared<const CoarseRegion>(BuildCoarseRegion(grid->state, kBlockCount))}};
+  const WorldFrame frame = FrameAround(std::span(&numbers, 1));
+  const glm::dvec3 offset = RegionOffset(frame, numbers);
+  // The region view's ground stands MinHeight lower.
+  const GroundSurface regionView(grid->state);
+  const glm::dvec3 toRegionView = -offset - glm::dvec3(0, 0, grid->state.MinHeight);
+  SquareInChunks square{offset, grid->path, grid->identity, {}};
+
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> across(-16000, 16000), height(300, 20000);
+  for (const int level : {0, kStandIn}) {
+    SCOPED_TRACE(level);
+    square.levels.fill(level);
+    int differ = 0, hits = 0;
+    for (int n = 0; n < 200; ++n) {
+      // From above the region down onto its ground, steeply or grazing.
+      const glm::dvec3 from = offset + glm::dvec3(across(random), across(random), height(random));
+      const glm::dvec3 to = offset + glm::dvec3(across(random), across(random), -5000);
+      const std::optional<WorldHit> got =
+          CastOverDrawn(shown, frame, from, to, std::span(&square, 1),
+                        [&](const std::string& path) { return grids.Grid(path); });
+      const std::optional<WorldHit> coarse = CastOverWorld(shown, frame, from, to);
+      if (level == kStandIn) {
+        ASSERT_EQ(got.has_value(), coarse.has_value());
+        if (got) {
+          EXPECT_EQ(got->block, coarse->block);
+        }
+        continue;
+      }
+      // The chunks' last row of quads, out to the square's edge, is not the region view's.
+      const std::optional<GroundHit> want = regionView.Cast(from + toRegionView, to + toRegionView);
+      if (!want) continue;
+      ++hits;
+      ASSERT_TRUE(got);
+      EXPECT_NEAR(got->t, want->t, 1e-9);
+      EXPECT_EQ(got->block, want->block);
+      differ += coarse && coarse->block != want->block;
+    }
+    if (level == 0) {
+      EXPECT_GT(hits, 150);
+      EXPECT_GT(differ, 20);  // where the coarse ground names another block
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Buffer objects (OpenGL 1.5) and glUseProgram are called directly; libGL exports them.
+#define GL_GLEXT_PROTOTYPES
+
+#include "scene/world_view.h"
+
+#include <array>
+#include <optional>
+
+#include <GL/gl.h>
+#include <QPainter>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "scene/world_labels.h"
+
+namespace {
+
+constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
+constexpr GLfloat kRed[] = {0.9f, 0, 0};
+constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
+
+// The square's corners at height 0 in the world frame, counter-clockwise from above.
+std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
+  const double h = s.halfSide;
+  return {s.offset + glm::dvec3(-h, -h, 0), s.offset + glm::dvec3(h, -h, 0),
+          s.offset + glm::dvec3(h, h, 0), s.offset + glm::dvec3(-h, h, 0)};
+}
+
+}  // namespace
+
+// Broken files as red squares at height 0, behind what stands higher.
+void WorldView::DrawBroken() const {
+  glColor3fv(kRed);
+  glBegin(GL_QUADS);
+  for (const auto& [key, shown] : squares_) {
+    const WorldSquare& s = shown.square;
+    if (s.mark != WorldSquare::Mark::Broken) continue;
+    for (const glm::dvec3& corner : Corners(s))
+      glVertex3dv(glm::value_ptr(corner));
+  }
+  glEnd();
+}
+
+// Every border over everything as thin lines: red for a file read with messages, grey otherwise.
+void WorldView::DrawBorders() const {
+  glDisable(GL_DEPTH_TEST);
+  glLineWidth(1);
+  for (const bool red : {false, true}) {
+    glColor3fv(red ? kRed : kBorderGrey);
+    glBegin(GL_LINES);
+    for (const auto& [key, shown] : squares_) {
+      const WorldSquare& s = shown.square;
+      if ((s.mark == WorldSquare::Mark::Messages) != red) continue;
+      const std::array<glm::dvec3, 4> corners = Corners(s);
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        glVertex3dv(glm::value_ptr(corners[k]));
+        glVertex3dv(glm::value_ptr(corners[(k + 1) % corners.size()]));
+      }
+    }
+    glEnd();
+  }
+  glEnable(GL_DEPTH_TEST);
+}
+
+void WorldView::DrawLabels() {
+  QPainter painter(this);
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  for (const auto& [key, shown] : squares_) {
+    const WorldSquare& s = shown.square;
+    if (s.label.empty()) continue;
+    const QString text = QString::fromStdString(s.label);
+    QRect box = metrics.boundingRect(text).adjusted(-2, -1, 2, 1);
+    const std::optional<glm::dvec2> at =
+        LabelPlace(frame_, s.offset.x - s.halfSide, s.offset.y - s.halfSide,
+                   s.offset.x + s.halfSide, s.offset.y + s.halfSide, 0, box.width() + kLabelMargin);
+    if (!at) continue;
+    box.moveCenter(QPoint(static_cast<int>(at->x), static_cast<int>(at->y)));
+    painter.fillRect(box, QColor(24, 24, 24));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+  }
+}
