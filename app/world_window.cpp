@@ -32,6 +32,7 @@
 #include "app/decimal_separator.h"
 #include "app/save_picture.h"
 #include "app/virtual_keys.h"
+#include "app/world_legend.h"
 #include "navigation/camera_clearance.h"
 #include "navigation/orbit_camera.h"
 #include "navigation/pointer_readout.h"
@@ -179,6 +180,26 @@ QWidget* WorldWindow::MakeViewSide() {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
   column->addWidget(view, 1);
+  // Over the view's top left corner, outside its picture: saved pictures leave it out.
+  lblLegend = new QLabel(side);
+  lblLegend->setObjectName("lblLegend");
+  lblLegend->setAutoFillBackground(true);
+  lblLegend->setMargin(6);
+  lblLegend->move(8, 8);
+  lblLegend->hide();
+  acLegend = new QAction("Legend", this);
+  acLegend->setObjectName("acLegend");
+  acLegend->setShortcut(Qt::Key_F1);
+  acLegend->setCheckable(true);
+  addAction(acLegend);
+  const auto showLegend = [this] {
+    lblLegend->setText(LegendText(acLevelTint->isChecked()));
+    lblLegend->adjustSize();
+    lblLegend->setVisible(acLegend->isChecked());
+    lblLegend->raise();
+  };
+  connect(acLegend, &QAction::toggled, this, showLegend);
+  connect(acLevelTint, &QAction::toggled, this, showLegend);
   // One line, as wide as the view, elided rather than wrapped (the whole line in its tooltip).
   lblPointer = new QLabel(side);
   lblPointer->setObjectName("lblPointer");

@@ -95,6 +95,8 @@ class WorldWindow : public QMainWindow {
   QCheckBox* cbProblemsOnly = nullptr;
   QAction* acOpenFolder = nullptr;
   QAction* acLevelTint = nullptr;  // checkable
+  QAction* acLegend = nullptr;     // F1, checkable: the legend over the view
+  QLabel* lblLegend = nullptr;
   QAction* acClose = nullptr;
   QAction* acReload = nullptr;  // F5: the folder read again, the camera kept
   QAction* acGoTo = nullptr;    // Ctrl+G: opens the go-to field

@@ -12,6 +12,11 @@
 #include "geodata/mesh_vertex.h"
 #include "world/chunk_mesh.h"
 
+// The colours L tints the world's pieces with: chunks of levels 0, 1 and 2 (green, yellow, red),
+// then coarse squares and parts (blue).
+inline constexpr float kLevelTints[kChunkLevels + 1][3] = {
+    {0.2f, 0.75f, 0.2f}, {0.85f, 0.8f, 0.2f}, {0.85f, 0.3f, 0.2f}, {0.3f, 0.45f, 0.85f}};
+
 // Lattice steps per drawn quad side, finest first.
 inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};
 // The coarsest stride whose quads show at most this many pixels wide is drawn (and the chunks

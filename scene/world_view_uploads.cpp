@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "scene/drawn_vertex.h"
+#include "scene/world_lod.h"
 
 void WorldView::UploadIndexBuffer(unsigned& name, std::span<const std::uint16_t> indices) {
   if (!name) glGenBuffers(1, &name);
@@ -65,7 +66,5 @@ void WorldView::DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int 
 }
 
 void WorldView::Tint(int level) const {
-  static constexpr GLfloat kTints[kChunkLevels + 1][3] = {
-      {0.2f, 0.75f, 0.2f}, {0.85f, 0.8f, 0.2f}, {0.85f, 0.3f, 0.2f}, {0.3f, 0.45f, 0.85f}};
-  if (levelTint_) glColor3fv(kTints[level]);
+  if (levelTint_) glColor3fv(kLevelTints[level]);
 }

@@ -698,6 +698,21 @@ TEST_F(WorldWindowTest, ARightClickMeasuresAlongTheGround) {
   EXPECT_TRUE(window_->isVisible());
 }
 
+// F1 shows the legend over the view, with the level colours while L tints the levels; F1 again
+// hides it.
+TEST_F(WorldWindowTest, F1ShowsTheLegend) {
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F1);
+  ASSERT_TRUE(window_->lblLegend->isVisible());
+  for (const char* kind : {"flat", "flat under water", "complex", "multilayer", "water"})
+    EXPECT_TRUE(window_->lblLegend->text().contains(QString(">%1<").arg(kind))) << kind;
+  EXPECT_FALSE(window_->lblLegend->text().contains("level 0"));
+  window_->acLevelTint->setChecked(true);
+  EXPECT_TRUE(window_->lblLegend->text().contains("level 0: every block"));
+  EXPECT_TRUE(window_->lblLegend->text().contains(QColor(61, 229, 61).name()));  // level 0, lit
+  QTest::keyClick(window_->windowHandle(), Qt::Key_F1);
+  EXPECT_FALSE(window_->lblLegend->isVisible());
+}
+
 // A file rewritten in place with new heights, its size and modification time kept (as cp -p
 // keeps them): the line under the pointer and the file's row say "changed", and the new height
 // is not shown. F5 reads the folder again with the camera where it was, and the new height is
