@@ -296,6 +296,10 @@ void WorldWindow::Release() {
   folderGone_ = false;
   paths_.clear();
   copied_.clear();
+  measureFrom_.reset();
+  measureTo_.reset();
+  view->SetMeasure({});
+  view->SetMarker(std::nullopt);
   listError_.clear();
   files_.clear();
   shown_.clear();
@@ -970,6 +974,7 @@ void WorldWindow::Escape() {
   } else if (measureFrom_) {
     measureFrom_.reset();
     measureTo_.reset();
+    ShowMeasure();
     UpdatePointerLine(false);
   } else {
     close();
@@ -1041,7 +1046,29 @@ void WorldWindow::Measure(bool from) {
   } else if (measureFrom_) {
     measureTo_ = menuPoint_;
   }
+  ShowMeasure();
   UpdatePointerLine(false);
+}
+
+// The line from A to B laid over the ground drawn below it, 64 steps long (straight over holes).
+void WorldWindow::ShowMeasure() {
+  std::vector<glm::vec3> line;
+  if (measureFrom_) line.push_back(glm::vec3(*measureFrom_));
+  if (measureFrom_ && measureTo_) {
+    constexpr int kSteps = 64;
+    std::vector<std::size_t> fileOf;
+    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+    for (int k = 1; k < kSteps; ++k) {
+      glm::dvec3 at = glm::mix(*measureFrom_, *measureTo_, double(k) / kSteps);
+      if (const std::optional<WorldHit> hit =
+              CastOverWorld(shown, frame_, {at.x, at.y, at.z + 1e7}, {at.x, at.y, at.z - 1e7})) {
+        at.z = hit->point.z;
+      }
+      line.push_back(glm::vec3(at));
+    }
+    line.push_back(glm::vec3(*measureTo_));
+  }
+  view->SetMeasure(std::move(line));
 }
 
 void WorldWindow::Recentre(int x, int y) {

@@ -172,6 +172,7 @@ class WorldWindow : public QMainWindow {
   std::optional<glm::dvec3> GroundAt(int x, int y) const;
   void OpenViewMenu(int x, int y);
   void Measure(bool from);
+  void ShowMeasure();
   void SetFrame(const WorldFrame& frame);
   void LookAt(const glm::dvec3& low, const glm::dvec3& high);
 

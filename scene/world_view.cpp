@@ -243,8 +243,14 @@ void WorldView::paintGL() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   DrawLabels();
+  DrawMeasure();
   DrawMarker();
   DrawScale();
+}
+
+void WorldView::SetMeasure(std::vector<glm::vec3> line) {
+  measure_ = std::move(line);
+  update();
 }
 
 void WorldView::SetMarker(std::optional<glm::vec3> at) {

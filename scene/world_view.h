@@ -101,6 +101,9 @@ class WorldView : public GlView {
   // A pin at a scene point, drawn over everything at the same size in pixels; none: no pin.
   void SetMarker(std::optional<glm::vec3> at);
   const std::optional<glm::vec3>& Marker() const { return marker_; }
+  // A measurement's line over the ground, A first and B last, drawn over everything at the same
+  // width in pixels; one point: A alone; none: nothing.
+  void SetMeasure(std::vector<glm::vec3> line);
 
  signals:
   // A chunk of the square of `path` was not built: the file is no longer the one it was read
@@ -186,6 +189,7 @@ class WorldView : public GlView {
   void DrawLabels();
   void DrawMarker();
   void DrawScale();
+  void DrawMeasure();
   void Release(Shown& shown);
   void ReleaseGl() override;
 
@@ -238,4 +242,5 @@ class WorldView : public GlView {
   glm::dmat4 clip_{1.0};  // frame_'s projection times its model-view
   int frames_ = 0;
   std::optional<glm::vec3> marker_;
+  std::vector<glm::vec3> measure_;
 };

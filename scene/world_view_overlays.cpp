@@ -1,5 +1,5 @@
-// The world view's overlays drawn over the frame in pixels: the go-to marker and the scale bar
-// with the axis arrows.
+// The world view's overlays drawn over the frame in pixels: a measurement's line, the go-to
+// marker, and the scale bar with the axis arrows.
 
 #include <algorithm>
 
@@ -72,4 +72,37 @@ void WorldView::DrawMarker() {
   painter.drawEllipse(centre, 7, 7);
   painter.setBrush(QColor(255, 220, 0));
   painter.drawEllipse(centre, 2, 2);
+}
+
+// The measurement's line, outlined, its ends named A and B; nothing of it behind the camera.
+void WorldView::DrawMeasure() {
+  if (measure_.empty()) return;
+  QPainterPath line;
+  std::vector<QPointF> ends;
+  for (const glm::vec3& point : measure_) {
+    const glm::dvec3 at = glm::project(glm::dvec3(point), frame_.modelView, frame_.projection,
+                                       glm::dvec4(frame_.viewport));
+    if (at.z < 0 || at.z > 1) return;
+    const QPointF pixel(at.x, frame_.viewport[3] - at.y);
+    if (line.elementCount() == 0) {
+      line.moveTo(pixel);
+    } else {
+      line.lineTo(pixel);
+    }
+    if (&point == &measure_.front() || &point == &measure_.back()) ends.push_back(pixel);
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.strokePath(line, QPen(QColor(24, 24, 24), 5));
+  painter.strokePath(line, QPen(QColor(255, 120, 0), 3));
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter.setFont(font);
+  for (std::size_t k = 0; k < ends.size() && k < 2; ++k) {
+    const QRectF box(ends[k] + QPointF(6, -18), QSizeF(14, 14));
+    painter.fillRect(box, QColor(24, 24, 24));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, k == 0 ? "A" : "B");
+  }
 }

@@ -692,6 +692,9 @@ TEST_F(WorldWindowTest, ARightClickMeasuresAlongTheGround) {
   ASSERT_TRUE(across.hasMatch()) << line.toStdString();
   EXPECT_NEAR(across.captured(1).toInt(), 12800, 200);
   EXPECT_TRUE(line.contains("height +0 (+0.00 blocks)")) << line.toStdString();
+  // The line joins them over the ground.
+  ExpectColour(window_->view->grabFramebuffer(), Pixel(Scene(frame, 8192 + 6400, 8192, kHeight)),
+               QColor(255, 120, 0), "measure_line");
 
   QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
   EXPECT_FALSE(window_->PointerLine().contains("A to B"));
