@@ -110,6 +110,15 @@ class WorldWindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
   }
 
+  // Flat regions 20_18 and 21_18 side by side, shown; their frame.
+  WorldFrame OpenTwoFlatRegions(const QTemporaryDir& folder) {
+    Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+    Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
+    OpenAndWait(folder);
+    const RegionNumbers squares[] = {{20, 18}, {21, 18}};
+    return FrameAround(squares);
+  }
+
   QStringList Column(int column) const {
     QStringList texts;
     for (int row = 0; row < window_->panel->rowCount(); ++row)
@@ -435,17 +444,14 @@ TEST_F(WorldWindowTest, ALoadThatEndsGoesHomeAgainUnlessTheCameraMoved) {
 
 TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   QTemporaryDir folder;
-  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
-  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
-  OpenAndWait(folder);
+  const WorldFrame frame = OpenTwoFlatRegions(folder);
   window_->FlyTo(1);
   Camera& camera = window_->view->OrbitCamera();
   camera.SetPosition(camera.Position() * 0.05f);  // about 7 units a pixel
 
-  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
   // The corner of block (130, 125) of region 21_18, near the square's centre.
   const double x = 32768 + 130 * 128, y = 125 * 128;
-  const QPoint at = Pixel(Scene(FrameAround(squares), x, y, kHeight));
+  const QPoint at = Pixel(Scene(frame, x, y, kHeight));
   // The grid is read off the window's thread: until it is in, the line says so.
   EXPECT_EQ(Hover(at, [](const QString&) { return true; }),
             QString::fromUtf8("region 21_18 \u00B7 reading\u2026"));
@@ -464,8 +470,7 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
   EXPECT_EQ(copied, QString::fromUtf8("49408 16000\tregion 21_18 \u00B7 block 130, 125 \u00B7 "
                                       "x=49408 y=16000 flat \u00B7 height 1000 \u00B7 water -125"));
   ASSERT_TRUE(window_->GoTo(copied.toStdString()));
-  EXPECT_EQ(window_->view->Pivot().Position(),
-            glm::vec3(Scene(FrameAround(squares), x, y, kHeight)));
+  EXPECT_EQ(window_->view->Pivot().Position(), glm::vec3(Scene(frame, x, y, kHeight)));
 }
 
 // The pivot stands on the ground drawn where it is: a Ctrl + click puts it on the ground under
@@ -473,11 +478,7 @@ TEST_F(WorldWindowTest, TheLineUnderTheViewNamesTheBlockUnderThePointer) {
 // it, held within the world's box; Page Up zooms out as a wheel notch up does.
 TEST_F(WorldWindowTest, ThePivotMovesAlongTheGround) {
   QTemporaryDir folder;
-  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
-  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
-  OpenAndWait(folder);
-  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
-  const WorldFrame frame = FrameAround(squares);
+  const WorldFrame frame = OpenTwoFlatRegions(folder);
   const glm::dvec3 ground = Scene(frame, 32768 + 8192, 16384, kHeight);
   const QPoint at = Pixel(ground);
   const glm::vec3 offset = window_->view->OrbitCamera().Position();
@@ -507,11 +508,7 @@ TEST_F(WorldWindowTest, ThePivotMovesAlongTheGround) {
 // the window.
 TEST_F(WorldWindowTest, GoToReachesABlockAndEscClosesOneThingAPress) {
   QTemporaryDir folder;
-  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
-  Write(folder, "21_18_conv.dat", FlatRegion(21, 18).Take());
-  OpenAndWait(folder);
-  const RegionNumbers squares[] = {{20, 18}, {21, 18}};
-  const WorldFrame frame = FrameAround(squares);
+  const WorldFrame frame = OpenTwoFlatRegions(folder);
 
   QTest::keyClick(window_->windowHandle(), Qt::Key_G, Qt::ControlModifier);
   ASSERT_TRUE(window_->edGoTo->isVisible());
