@@ -526,6 +526,11 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.lowestBlockZ = coarse->lowestBlockZ;
     square.highestBlockZ = coarse->highestBlockZ;
     square.minHeight = coarse->minHeight;
+    // The centre vertex stands where a held quad has it.
+    const int centre = kCoarseVerticesPerSide / 2;
+    if (coarse->heldQuads > centre * kCoarseQuadsPerSide + centre)
+      square.centreZ =
+          coarse->groundHeights[static_cast<std::size_t>(centre * kCoarseVerticesPerSide + centre)];
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);

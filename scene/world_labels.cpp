@@ -45,3 +45,26 @@ std::optional<glm::dvec2> LabelPlace(const FrameTransforms& frame, double left, 
   if (widest < minPixels) return std::nullopt;
   return at;
 }
+
+std::vector<bool> LabelsWithoutOverlap(std::span<const LabelBox> boxes) {
+  std::vector<std::size_t> order(boxes.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return boxes[a].distance < boxes[b].distance;
+  });
+  std::vector<bool> drawn(boxes.size(), false);
+  std::vector<std::size_t> kept;
+  for (const std::size_t k : order) {
+    const LabelBox& box = boxes[k];
+    const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](std::size_t other) {
+      const LabelBox& o = boxes[other];
+      return box.low.x < o.high.x && o.low.x < box.high.x && box.low.y < o.high.y &&
+             o.low.y < box.high.y;
+    });
+    if (overlaps) continue;
+    drawn[k] = true;
+    kept.push_back(k);
+  }
+  return drawn;
+}

@@ -1,7 +1,9 @@
 #pragma once
-// Where the world view writes a square's label: window-free, so it is tested directly.
+// Where the world view writes squares' labels: window-free, so it is tested directly.
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -13,3 +15,14 @@
 // otherwise, as the label would not be readable.
 std::optional<glm::dvec2> LabelPlace(const FrameTransforms& frame, double left, double bottom,
                                      double right, double top, double z, double minPixels);
+
+// A label that could be drawn: its box in view pixels and its distance from the camera.
+struct LabelBox {
+  glm::dvec2 low{0.0};  // the box's smallest x and y
+  glm::dvec2 high{0.0};
+  double distance = 0;
+};
+
+// Which of `boxes` are drawn so that no two overlap: nearer ones first, each drawn unless it
+// overlaps one drawn already.
+std::vector<bool> LabelsWithoutOverlap(std::span<const LabelBox> boxes);

@@ -30,6 +30,7 @@ struct WorldSquare {
   float highestZ = 0;
   Mark mark = Mark::None;
   std::string label;  // "xx_yy", shown where it is readable
+  float centreZ = 0;  // the ground's height at the square's centre, where its label stands
   // The region's file, read again for the chunks drawn near the camera; empty: always coarse.
   std::string path;
   // The file as it was read for the square: chunks are built only from the same file.

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include <GL/gl.h>
 #include <QPainter>
+#include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "scene/world_labels.h"
@@ -16,7 +18,6 @@ namespace {
 
 constexpr GLfloat kBorderGrey[] = {0.376f, 0.376f, 0.376f};
 constexpr GLfloat kRed[] = {0.9f, 0, 0};
-constexpr int kLabelMargin = 4;  // pixels of square beside its label, at the least
 
 // The square's corners at height 0 in the world frame, counter-clockwise from above.
 std::array<glm::dvec3, 4> Corners(const WorldSquare& s) {
@@ -61,6 +62,8 @@ void WorldView::DrawBorders() const {
   glEnable(GL_DEPTH_TEST);
 }
 
+// Each label at the ground's height at its square's centre, where the square shows at least twice
+// the label's width; of labels that would overlap, the nearer.
 void WorldView::DrawLabels() {
   QPainter painter(this);
   QFont font = painter.font();
@@ -68,6 +71,9 @@ void WorldView::DrawLabels() {
   font.setBold(true);
   painter.setFont(font);
   const QFontMetrics metrics(font);
+  std::vector<QString> texts;
+  std::vector<QRect> rects;
+  std::vector<LabelBox> boxes;
   for (const auto& [key, shown] : squares_) {
     const WorldSquare& s = shown.square;
     if (s.label.empty()) continue;
@@ -75,11 +81,21 @@ void WorldView::DrawLabels() {
     QRect box = metrics.boundingRect(text).adjusted(-2, -1, 2, 1);
     const std::optional<glm::dvec2> at =
         LabelPlace(frame_, s.offset.x - s.halfSide, s.offset.y - s.halfSide,
-                   s.offset.x + s.halfSide, s.offset.y + s.halfSide, 0, box.width() + kLabelMargin);
+                   s.offset.x + s.halfSide, s.offset.y + s.halfSide, s.centreZ, 2 * box.width());
     if (!at) continue;
     box.moveCenter(QPoint(static_cast<int>(at->x), static_cast<int>(at->y)));
-    painter.fillRect(box, QColor(24, 24, 24));
+    texts.push_back(text);
+    rects.push_back(box);
+    const glm::dvec3 centre(s.offset.x, s.offset.y, s.centreZ);
+    boxes.push_back({{box.left(), box.top()},
+                     {box.right() + 1.0, box.bottom() + 1.0},
+                     glm::length(centre - frame_.cameraPosition)});
+  }
+  const std::vector<bool> drawn = LabelsWithoutOverlap(boxes);
+  for (std::size_t k = 0; k < rects.size(); ++k) {
+    if (!drawn[k]) continue;
+    painter.fillRect(rects[k], QColor(24, 24, 24));
     painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, text);
+    painter.drawText(rects[k], Qt::AlignCenter, texts[k]);
   }
 }

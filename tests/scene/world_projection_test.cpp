@@ -225,3 +225,21 @@ TEST(LabelPlace, OnlyWhereTheSquareShowsWideEnoughInFrontOfTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// Of labels that would overlap, the nearer is drawn; one pushed out by a nearer one no longer
+// pushes out a farther one beside it.
+TEST(LabelsWithoutOverlap, TheNearerWins) {
+  const LabelBox boxes[] = {
+      {{0, 0}, {40, 15}, 300},     // overlaps the next, and is farther
+      {{30, 5}, {70, 20}, 100},    // drawn
+      {{65, 0}, {105, 15}, 500},   // overlaps the one before, and is farther
+      {{35, 21}, {75, 36}, 50},    // the nearest, touching none
+      {{100, 0}, {140, 15}, 900},  // overlaps only the one pushed out
+  };
+  EXPECT_EQ(LabelsWithoutOverlap(boxes), (std::vector<bool>{false, true, false, true, true}));
+  EXPECT_TRUE(LabelsWithoutOverlap({}).empty());
+}
+
+}  // namespace
