@@ -8,7 +8,8 @@
 //     region, median of 3 runs; goal at most 150 MB more;
 //   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
-//     frame against the region view's frame, median of 11; goal at most 1.5 x;
+//     frame against the region view's frame, median of 11; goal at most 1.5 x; and the files
+//     the chunks' workers read, divided by the regions whose chunks they built; goal at most 1.2;
 //   RSS after 200 scripted moves low across the world against RSS at the world's first complete
 //     frame at home, both before the region view is built in this process; goal within 10%;
 //   cancel: closing the world window while the world loads, wall time; goal at most 100 ms;
@@ -278,7 +279,9 @@ int main(int argc, char** argv) {
   for (const Pose& pose : poses) {
     window.view->Pivot().SetPosition(glm::vec3(pose.pivot));
     window.view->OrbitCamera().SetPosition(pose.camera);
+    window.view->TakeChunkTally();
     DrawUntilComplete(*window.view);
+    const ChunkService::Tally tally = window.view->TakeChunkTally();
     const long long quads = window.view->QuadsDrawn();
     const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
     const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
@@ -288,6 +291,11 @@ int main(int argc, char** argv) {
         "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
         pose.name, quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
         poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
+    const double perRegion =
+        tally.regionsBuilt > 0 ? double(tally.gridReads) / double(tally.regionsBuilt) : 0;
+    std::printf(
+        "pose %s: %zu file reads for chunks of %zu regions, %.2f per region (goal <= 1.2: %s)\n",
+        pose.name, tally.gridReads, tally.regionsBuilt, perRegion, Verdict(perRegion <= 1.2));
   }
   std::printf(
       "RSS after %d moves %.1f MB, after the first complete frame %.1f MB, ratio %.3f "

@@ -434,6 +434,10 @@ void WorldView::EnableChunks() {
   update();
 }
 
+ChunkService::Tally WorldView::TakeChunkTally() {
+  return chunkService_ ? chunkService_->TakeTally() : ChunkService::Tally{};
+}
+
 // Each square is lit as the region view lights its region: by a light kLightHeight above the
 // square's centre in the region view's scene (whose z is height - minHeight), so that a square
 // looks as the region view draws it. Called with the square's frame current.

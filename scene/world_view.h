@@ -75,6 +75,9 @@ class WorldView : public GlView {
   // The last frame drew every chunk it wanted at the level it wanted.
   bool ChunksComplete() const { return chunksComplete_; }
 
+  // The chunk service's tally since the last call (none before chunks are enabled).
+  ChunkService::Tally TakeChunkTally();
+
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;
   const FrameTransforms& LastFrame() const { return frame_; }

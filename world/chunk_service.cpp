@@ -57,17 +57,49 @@ std::vector<BuiltChunk> ChunkService::TakeBuilt() {
   return std::exchange(built_, {});
 }
 
+ChunkService::Tally ChunkService::TakeTally() {
+  const std::lock_guard lock(mutex_);
+  const std::size_t reads = grids_.Reads();
+  const Tally tally{reads - std::exchange(readsTallied_, reads), regionsBuilt_.size()};
+  regionsBuilt_.clear();
+  return tally;
+}
+
+// The nearest request whose grid is held; else the nearest whose file no other worker is
+// reading, as its grid is read next. Near a region's corner the nearest chunks take turns among
+// regions, and taking them strictly by distance would read a file for nearly every chunk.
+std::optional<std::size_t> ChunkService::NextJob() const {
+  std::optional<std::size_t> unread;
+  for (std::size_t k = pending_.size(); k-- > 0;) {
+    const std::string& path = pending_[k].id.path;
+    if (grids_.Holds(path)) return k;
+    if (!unread && std::find(reading_.begin(), reading_.end(), path) == reading_.end()) unread = k;
+  }
+  return unread;
+}
+
 void ChunkService::Work(std::stop_token stop) {
   while (true) {
     ChunkRequest job;
+    bool reads = false;
     {
       std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [&] { return !pending_.empty(); })) return;
-      job = std::move(pending_.back());
-      pending_.pop_back();
+      std::optional<std::size_t> next;
+      if (!wake_.wait(lock, stop, [&] { return (next = NextJob()).has_value(); })) return;
+      job = std::move(pending_[*next]);
+      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(*next));
       building_.push_back(job.id);
+      reads = !grids_.Holds(job.id.path);
+      if (reads) reading_.push_back(job.id.path);
     }
     const std::shared_ptr<const CachedGrid> grid = grids_.Grid(job.id.path);
+    if (reads) {
+      {
+        const std::lock_guard lock(mutex_);
+        reading_.erase(std::find(reading_.begin(), reading_.end(), job.id.path));
+      }
+      wake_.notify_all();  // the workers waiting for this grid
+    }
     const bool changed = job.identity && grid->identity != job.identity;
     std::shared_ptr<const ChunkMesh> mesh;
     if (!changed) {
@@ -78,6 +110,7 @@ void ChunkService::Work(std::stop_token stop) {
     const std::lock_guard lock(mutex_);
     building_.erase(std::find(building_.begin(), building_.end(), job.id));
     if (stop.stop_requested()) return;
+    regionsBuilt_.insert(job.id.path);
     built_.push_back({std::move(job.id), std::move(mesh), changed});
   }
 }

@@ -24,6 +24,7 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
     }
   }
   // Read without the lock, so that other threads' hits need not wait for it.
+  ++reads_;
   auto grid = std::make_shared<CachedGrid>();
   grid->path = path;
   const CatalogueEntry entry = CheckGeodataFile(path, grid->state);
@@ -35,6 +36,13 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
   grids_.push_front(std::move(grid));
   if (grids_.size() > capacity_) grids_.pop_back();
   return grids_.front();
+}
+
+bool GridCache::Holds(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
+  return std::any_of(
+      grids_.begin(), grids_.end(),
+      [&](const std::shared_ptr<const CachedGrid>& grid) { return grid->path == path; });
 }
 
 void GridCache::Clear() {

@@ -3,6 +3,7 @@
 // coarse meshes, and reads a region's grid when the pointer asks about one of its blocks. The
 // least recently used grid makes way for a new one. Safe to use from several threads.
 
+#include <atomic>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -30,11 +31,16 @@ class GridCache {
   // still names the file it was read from (IdentityOf). Two threads missing the same path at
   // once may both read it; the one read last is kept.
   std::shared_ptr<const CachedGrid> Grid(const std::string& path);
+  // Whether a grid read from path is among those kept (the file may have changed since).
+  bool Holds(const std::string& path) const;
   // Drops every grid: the files may have changed.
   void Clear();
+  // The files read so far.
+  std::size_t Reads() const { return reads_; }
 
  private:
   const std::size_t capacity_;
-  std::mutex mutex_;
+  std::atomic<std::size_t> reads_{0};
+  mutable std::mutex mutex_;
   std::list<std::shared_ptr<const CachedGrid>> grids_;  // most recently used first
 };
