@@ -6,6 +6,9 @@
 
 namespace {
 
+// The grids of the regions asked for that stay (about 1.3 MB each): those around the camera.
+constexpr std::size_t kMostGridsKept = 8;
+
 bool Contains(const std::vector<ChunkId>& ids, const ChunkId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -32,6 +35,13 @@ void ChunkService::Request(std::vector<ChunkRequest> requests) {
   std::stable_sort(
       requests.begin(), requests.end(),
       [](const ChunkRequest& a, const ChunkRequest& b) { return a.distance > b.distance; });
+  // The regions asked for, nearest first: a chunk built at one level is often asked for at
+  // another once its errors are known, and its grid must not have made way by then.
+  std::vector<std::string> wanted;
+  for (auto it = requests.rbegin(); it != requests.rend() && wanted.size() < kMostGridsKept; ++it) {
+    if (std::find(wanted.begin(), wanted.end(), it->id.path) == wanted.end())
+      wanted.push_back(it->id.path);
+  }
   {
     const std::lock_guard lock(mutex_);
     pending_.clear();
@@ -49,6 +59,7 @@ void ChunkService::Request(std::vector<ChunkRequest> requests) {
     }
     std::reverse(pending_.begin(), pending_.end());
   }
+  grids_.Keep(std::move(wanted));
   wake_.notify_all();
 }
 

@@ -47,7 +47,8 @@ struct BuiltChunk {
 
 class ChunkService {
  public:
-  // `workers` threads (0: one per core) sharing a cache of `grids` grids.
+  // `workers` threads (0: one per core) sharing a cache of `grids` grids; the grids of the
+  // regions the last requests name (the nearest few) stay beyond that.
   explicit ChunkService(unsigned workers = 0, std::size_t grids = 8);
   // Cancels and waits for the workers.
   ~ChunkService();

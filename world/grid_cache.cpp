@@ -34,8 +34,23 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
   const std::lock_guard lock(mutex_);
   if (const auto it = find(); it != grids_.end()) grids_.erase(it);
   grids_.push_front(std::move(grid));
-  if (grids_.size() > capacity_) grids_.pop_back();
-  return grids_.front();
+  std::shared_ptr<const CachedGrid> read = grids_.front();
+  MakeRoom();
+  return read;
+}
+
+void GridCache::Keep(std::vector<std::string> paths) {
+  const std::lock_guard lock(mutex_);
+  kept_ = std::move(paths);
+  MakeRoom();
+}
+
+// The least recently used grids not kept make way while there are more than capacity_.
+void GridCache::MakeRoom() {
+  for (auto it = grids_.end(); grids_.size() > capacity_ && it != grids_.begin();) {
+    --it;
+    if (std::find(kept_.begin(), kept_.end(), (*it)->path) == kept_.end()) it = grids_.erase(it);
+  }
 }
 
 bool GridCache::Holds(const std::string& path) const {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geodata/geodata_state.h"
 #include "world/file_identity.h"
@@ -31,6 +32,9 @@ class GridCache {
   // still names the file it was read from (IdentityOf). Two threads missing the same path at
   // once may both read it; the one read last is kept.
   std::shared_ptr<const CachedGrid> Grid(const std::string& path);
+  // The grids of these paths stay, beyond the capacity if need be, until the next call; the
+  // others make way as before.
+  void Keep(std::vector<std::string> paths);
   // Whether a grid read from path is among those kept (the file may have changed since).
   bool Holds(const std::string& path) const;
   // Drops every grid: the files may have changed.
@@ -39,8 +43,11 @@ class GridCache {
   std::size_t Reads() const { return reads_; }
 
  private:
+  void MakeRoom();
+
   const std::size_t capacity_;
   std::atomic<std::size_t> reads_{0};
   mutable std::mutex mutex_;
   std::list<std::shared_ptr<const CachedGrid>> grids_;  // most recently used first
+  std::vector<std::string> kept_;
 };

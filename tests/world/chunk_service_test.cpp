@@ -102,7 +102,9 @@ TEST(ChunkService, EveryRequestArrivesOnceNearestFirst) {
 
 // Near a corner of four regions the nearest chunks take turns among them. With room for two
 // grids, the workers still read each file once: they build what they can from the grids they
-// hold before reading another, and do not read a file another worker is reading.
+// hold before reading another, and do not read a file another worker is reading; and the grids
+// of the regions asked for stay for the next requests, at a finer level, once the first are
+// built.
 TEST(ChunkService, ReadsEachFileOnceWhereTheNearestChunksTakeTurnsAmongRegions) {
   const WorldFolder folder("chunks-corner");
   std::vector<std::string> paths;
@@ -111,24 +113,28 @@ TEST(ChunkService, ReadsEachFileOnceWhereTheNearestChunksTakeTurnsAmongRegions) 
     paths.push_back(folder.Path(RegionFileName(region)));
     folder.Write(RegionFileName(region), MakeWorldRegion(region, 3));
   }
-  std::vector<ChunkRequest> requests;
-  for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
-    for (std::size_t p = 0; p < paths.size(); ++p) {
-      requests.push_back({{paths[p], chunk, kCoarsestChunkLevel},
-                          double(chunk * paths.size() + p),
-                          BorderFloors::All(-500)});
+  const auto wave = [&](int level) {
+    std::vector<ChunkRequest> requests;
+    for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
+      for (std::size_t p = 0; p < paths.size(); ++p) {
+        requests.push_back(
+            {{paths[p], chunk, level}, double(chunk * paths.size() + p), BorderFloors::All(-500)});
+      }
     }
-  }
+    return requests;
+  };
   for (const unsigned workers : {1u, 2u}) {
     ChunkService service(workers, 2);
-    service.Request(requests);
-    std::size_t built = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (built < requests.size() && std::chrono::steady_clock::now() < deadline) {
-      built += service.TakeBuilt().size();
-      std::this_thread::sleep_for(2ms);
+    for (const int level : {kCoarsestChunkLevel, 1}) {
+      service.Request(wave(level));
+      std::size_t built = 0;
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (built < wave(level).size() && std::chrono::steady_clock::now() < deadline) {
+        built += service.TakeBuilt().size();
+        std::this_thread::sleep_for(2ms);
+      }
+      ASSERT_EQ(built, wave(level).size()) << workers << " workers, level " << level;
     }
-    ASSERT_EQ(built, requests.size()) << workers << " workers";
     const ChunkService::Tally tally = service.TakeTally();
     EXPECT_EQ(tally.regionsBuilt, paths.size()) << workers << " workers";
     EXPECT_EQ(tally.gridReads, paths.size()) << workers << " workers";

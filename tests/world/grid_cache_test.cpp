@@ -66,6 +66,27 @@ TEST(GridCache, SaysWhichBlocksTheFileHeld) {
   EXPECT_EQ(cache.Grid(folder.Path("missing.dat"))->path, folder.Path("missing.dat"));
 }
 
+// The grids of the paths kept stay beyond the capacity until they are no longer kept; a grid
+// not kept still makes way.
+TEST(GridCache, TheGridsKeptStayBeyondTheCapacity) {
+  const WorldFolder folder("grid-cache-kept");
+  for (const char* name : {"a.dat", "b.dat", "c.dat"})
+    folder.Write(name, Region(1));
+  GridCache cache(1);
+  cache.Keep({folder.Path("a.dat"), folder.Path("b.dat")});
+  for (const char* name : {"a.dat", "b.dat", "c.dat"})
+    EXPECT_TRUE(cache.Grid(folder.Path(name))) << name;
+  EXPECT_TRUE(cache.Holds(folder.Path("a.dat")));
+  EXPECT_TRUE(cache.Holds(folder.Path("b.dat")));
+  EXPECT_FALSE(cache.Holds(folder.Path("c.dat")));
+  EXPECT_EQ(cache.Reads(), 3u);
+  cache.Grid(folder.Path("a.dat"));
+  EXPECT_EQ(cache.Reads(), 3u);
+  cache.Keep({});
+  EXPECT_TRUE(cache.Holds(folder.Path("a.dat")));  // the most recently used
+  EXPECT_FALSE(cache.Holds(folder.Path("b.dat")));
+}
+
 TEST(GridCache, ThreadsAskingAtOnceEachGetTheGridTheyAskedFor) {
   const WorldFolder folder("grid-cache-threads");
   for (int k = 0; k < 6; ++k)
