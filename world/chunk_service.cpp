@@ -103,7 +103,7 @@ void ChunkService::Work(std::stop_token stop) {
       reads = !grids_.Holds(job.id.path);
       if (reads) reading_.push_back(job.id.path);
     }
-    const std::shared_ptr<const CachedGrid> grid = grids_.Grid(job.id.path);
+    const std::shared_ptr<const CachedGrid> grid = grids_.Grid(job.id.path, stop);
     if (reads) {
       {
         const std::lock_guard lock(mutex_);
@@ -111,9 +111,9 @@ void ChunkService::Work(std::stop_token stop) {
       }
       wake_.notify_all();  // the workers waiting for this grid
     }
-    const bool changed = job.identity && grid->identity != job.identity;
+    const bool changed = grid && job.identity && grid->identity != job.identity;
     std::shared_ptr<const ChunkMesh> mesh;
-    if (!changed) {
+    if (grid && !changed) {  // no grid: stopped
       mesh = std::make_shared<const ChunkMesh>(BuildChunkMesh(
           grid->state, grid->storedBlocks, job.id.chunk, job.id.level, job.borderFloors));
     }

@@ -3,7 +3,7 @@
 // the chunks it needs and does not hold, and polls for what was built (as it polls the
 // RegionLoader). Grids are read again from their files through a bounded GridCache. The nearest
 // requests whose grids are held are built first, then the nearest whose file no worker is
-// reading; a stop ends the work within one chunk's read and build.
+// reading; a stop ends the work within a megabyte of a file's read or one chunk's build.
 
 #include <condition_variable>
 #include <cstddef>
@@ -68,8 +68,8 @@ class ChunkService {
   };
   Tally TakeTally();
 
-  // Stops every worker after its current chunk and waits for them. Nothing is built after it
-  // returns.
+  // Stops every worker within its current read or build and waits for them. Nothing is built after
+  // it returns.
   void Cancel();
   // Workers still building: none once Cancel has returned.
   std::size_t RunningWorkers() const { return workers_.Running(); }

@@ -6,7 +6,7 @@
 
 GridCache::GridCache(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
+std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path, std::stop_token stop) {
   const auto find = [&] {
     return std::find_if(
         grids_.begin(), grids_.end(),
@@ -27,7 +27,8 @@ std::shared_ptr<const CachedGrid> GridCache::Grid(const std::string& path) {
   ++reads_;
   auto grid = std::make_shared<CachedGrid>();
   grid->path = path;
-  const CatalogueEntry entry = CheckGeodataFile(path, grid->state);
+  const CatalogueEntry entry = CheckGeodataFile(path, grid->state, stop);
+  if (stop.stop_requested()) return nullptr;
   if (entry.headerRegion) grid->storedBlocks = entry.storedBlocks;
   grid->identity = entry.identity;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ class GridCache {
 
   // The grid of path, read now unless it is among the last `capacity` grids asked for and path
   // still names the file it was read from (IdentityOf). Two threads missing the same path at
-  // once may both read it; the one read last is kept.
-  std::shared_ptr<const CachedGrid> Grid(const std::string& path);
+  // once may both read it; the one read last is kept. A stop request ends the read within a
+  // chunk of at most 1 MB (CheckGeodataFile); then nothing is kept and none is returned.
+  std::shared_ptr<const CachedGrid> Grid(const std::string& path, std::stop_token stop = {});
   // The grids of these paths stay, beyond the capacity if need be, until the next call; the
   // others make way as before.
   void Keep(std::vector<std::string> paths);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "tests/geodata/geodata_bytes.h"
@@ -85,6 +86,21 @@ TEST(GridCache, TheGridsKeptStayBeyondTheCapacity) {
   cache.Keep({});
   EXPECT_TRUE(cache.Holds(folder.Path("a.dat")));  // the most recently used
   EXPECT_FALSE(cache.Holds(folder.Path("b.dat")));
+}
+
+// A read stopped part-way gives no grid and leaves nothing behind that a later read would take
+// for the file.
+TEST(GridCache, AStoppedReadKeepsNothing) {
+  const WorldFolder folder("grid-cache-stopped");
+  folder.Write("a.dat", Region(7));
+  GridCache cache;
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(cache.Grid(folder.Path("a.dat"), stop.get_token()));
+  EXPECT_FALSE(cache.Holds(folder.Path("a.dat")));
+  const std::shared_ptr<const CachedGrid> grid = cache.Grid(folder.Path("a.dat"));
+  EXPECT_EQ(grid->storedBlocks, 2);
+  EXPECT_EQ(grid->state.BlockGrid[1].Height, 7);
 }
 
 TEST(GridCache, ThreadsAskingAtOnceEachGetTheGridTheyAskedFor) {
