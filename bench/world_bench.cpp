@@ -300,6 +300,7 @@ int main(int argc, char** argv) {
   const double halfLength = (highX - lowX + 1) * kRegionSize / 2;
   const std::vector<Pose> poses = Poses(window, *grid, centre, halfLength);
   grid.reset();
+  grids.Clear();  // this benchmark's own grid is not counted in the RSS after closing
   const int poseFrames = smoke ? 1 : 11;
   for (const Pose& pose : poses) {
     window.view->Pivot().SetPosition(glm::vec3(pose.pivot));
@@ -336,7 +337,7 @@ int main(int argc, char** argv) {
   while (window.FilesRead() < 8 && !window.Loaded())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   const double cancel = 1000 * Median(1, [&] { window.close(); });
-  QCoreApplication::processEvents();
+  RunEventsFor(500);  // what the closing posted has run
   const double closedRss = RssMb();
   std::printf("cancel: closing while loading took %.1f ms (goal <= 100: %s)\n", cancel,
               Verdict(cancel <= 100));
@@ -349,6 +350,7 @@ int main(int argc, char** argv) {
   // diagonal at home, and closing while loading.
   SetFileReadHook(SlowRead);
   window.show();
+  RunEventsFor(200);  // shown again: its first expose is not the loading's
   app.StartTiming();
   window.OpenFolder(world.string());
   if (!window.Loaded()) loop.exec();

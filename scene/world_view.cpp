@@ -3,6 +3,8 @@
 
 #include "scene/world_view.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -186,6 +188,9 @@ void WorldView::Clear() {
   uploadedChunks_.clear();
   chunkCache_.Clear();
   squares_.clear();
+  // The world's blocks below the heap's mmap threshold, much of them freed on the loading and
+  // chunk threads, leave free pages among the live ones in the heaps: give them back.
+  malloc_trim(0);
   update();
 }
 
