@@ -286,7 +286,7 @@ void WorldWindow::Release() {
   poll_->stop();
   view->Clear();
   ++generation_;
-  gridReader_ = {};  // asks it to stop, and waits
+  gridReader_ = {};  // asks it to stop (its read stops within a megabyte), and waits
   gridReading_ = false;
   gridWanted_.reset();
   grid_.reset();
@@ -780,8 +780,10 @@ void WorldWindow::AskGrid(std::size_t file) {
   if (gridReading_) return;
   gridReading_ = true;
   gridWanted_.reset();
-  gridReader_ = std::jthread([this, path = paths_[file], generation = generation_] {
-    std::shared_ptr<const CachedGrid> grid = grids_.Grid(path);
+  gridReader_ = std::jthread([this, path = paths_[file],
+                              generation = generation_](std::stop_token stop) {
+    std::shared_ptr<const CachedGrid> grid = grids_.Grid(path, stop);
+    if (!grid) return;  // stopped: the folder is being closed
     QMetaObject::invokeMethod(
         this, [this, grid, generation] { GridArrived(grid, generation); }, Qt::QueuedConnection);
   });

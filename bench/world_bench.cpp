@@ -8,13 +8,18 @@
 //     region, median of 3 runs; goal at most 150 MB more;
 //   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
-//     frame against the region view's frame, median of 11; goal at most 1.5 x;
+//     frame against the region view's frame, median of 11; goal at most 1.5 x; and the files
+//     the chunks' workers read, divided by the regions whose chunks they built; goal at most 1.2;
 //   RSS after 200 scripted moves low across the world against RSS at the world's first complete
 //     frame at home, both before the region view is built in this process; goal within 10%;
 //   cancel: closing the world window while the world loads, wall time; goal at most 100 ms;
 //   RSS of this process with the empty world window shown, once the world is loaded, and after
 //     the window is closed (the region view gone first); goal after closing at most 10 MB above
-//     the empty window.
+//     the empty window;
+//   with reads slowed to about 20 ms per megabyte, every event the application delivers timed,
+//     paints apart: while the world loads, while the pointer sweeps across it, and while it is
+//     closed during loading; goal no event but a paint longer than 50 ms, and the closing at most
+//     100 ms.
 // --smoke uses the 3 x 3 world and one run (one frame) of each. Needs a display (xvfb-run).
 
 #include <unistd.h>
@@ -27,15 +32,18 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include "app/heap.h"
 #include "app/viewer_model.h"
 #include "app/world_window.h"
 #include "bench/child_process.h"
+#include "bench/event_timer.h"
 #include "bench/ignore_reader_events.h"
 #include "bench/sample_worlds.h"
 #include "geodata/reader.h"
@@ -108,6 +116,24 @@ void DrawUntilComplete(WorldView& view) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   std::fputs("chunks did not all arrive in 20 s\n", stderr);
+}
+
+// About 20 ms per megabyte read, as from a slow disk.
+void SlowRead(std::size_t bytes) {
+  std::this_thread::sleep_for(std::chrono::microseconds(bytes * 20000 / (std::size_t{1} << 20)));
+}
+
+// Runs the event loop for `ms` milliseconds.
+void RunEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void PrintEvents(const char* phase, const TimedApplication::Longest& longest) {
+  std::printf(
+      "slowed reads, %s: longest event %.1f ms (%s) (goal <= 50: %s), longest paint %.1f ms\n",
+      phase, longest.eventMs, longest.EventName(), Verdict(longest.eventMs <= 50), longest.paintMs);
 }
 
 struct Pose {
@@ -185,7 +211,7 @@ int main(int argc, char** argv) {
   // Frames at home, in this process: the world window's and the region view's, with the heap
   // as the viewer sets it.
   GiveLargeBlocksBack();
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   WorldWindow window;
   window.show();
   window.view->grabFramebuffer();  // makes the context
@@ -274,11 +300,14 @@ int main(int argc, char** argv) {
   const double halfLength = (highX - lowX + 1) * kRegionSize / 2;
   const std::vector<Pose> poses = Poses(window, *grid, centre, halfLength);
   grid.reset();
+  grids.Clear();  // this benchmark's own grid is not counted in the RSS after closing
   const int poseFrames = smoke ? 1 : 11;
   for (const Pose& pose : poses) {
     window.view->Pivot().SetPosition(glm::vec3(pose.pivot));
     window.view->OrbitCamera().SetPosition(pose.camera);
+    window.view->TakeChunkTally();
     DrawUntilComplete(*window.view);
+    const ChunkService::Tally tally = window.view->TakeChunkTally();
     const long long quads = window.view->QuadsDrawn();
     const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
     const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
@@ -288,6 +317,11 @@ int main(int argc, char** argv) {
         "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
         pose.name, quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
         poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
+    const double perRegion =
+        tally.regionsBuilt > 0 ? double(tally.gridReads) / double(tally.regionsBuilt) : 0;
+    std::printf(
+        "pose %s: %zu file reads for chunks of %zu regions, %.2f per region (goal <= 1.2: %s)\n",
+        pose.name, tally.gridReads, tally.regionsBuilt, perRegion, Verdict(perRegion <= 1.2));
   }
   std::printf(
       "RSS after %d moves %.1f MB, after the first complete frame %.1f MB, ratio %.3f "
@@ -303,7 +337,7 @@ int main(int argc, char** argv) {
   while (window.FilesRead() < 8 && !window.Loaded())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   const double cancel = 1000 * Median(1, [&] { window.close(); });
-  QCoreApplication::processEvents();
+  RunEventsFor(500);  // what the closing posted has run
   const double closedRss = RssMb();
   std::printf("cancel: closing while loading took %.1f ms (goal <= 100: %s)\n", cancel,
               Verdict(cancel <= 100));
@@ -311,5 +345,36 @@ int main(int argc, char** argv) {
       "RSS with the empty world window shown %.1f MB, loaded %.1f MB, after closing %.1f MB: "
       "%.1f MB above the empty window (goal <= 10: %s)\n",
       emptyRss, firstRss, closedRss, closedRss - emptyRss, Verdict(closedRss - emptyRss <= 10));
+
+  // The window's events with slow reads: loading, the pointer sweeping across the world's
+  // diagonal at home, and closing while loading.
+  SetFileReadHook(SlowRead);
+  window.show();
+  RunEventsFor(200);  // shown again: its first expose is not the loading's
+  app.StartTiming();
+  window.OpenFolder(world.string());
+  if (!window.Loaded()) loop.exec();
+  PrintEvents("loading", app.StopTiming());
+  app.StartTiming();
+  const int sweeps = smoke ? 20 : 100;
+  for (int k = 0; k < sweeps; ++k) {
+    const double t = 0.05 + 0.9 * k / (sweeps - 1);
+    const QPointF at(t * window.view->width(), t * window.view->height());
+    QCoreApplication::postEvent(window.view,
+                                new QMouseEvent(QEvent::MouseMove, at, window.view->mapToGlobal(at),
+                                                Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    RunEventsFor(20);
+  }
+  PrintEvents("pointer sweeping", app.StopTiming());
+  window.OpenFolder(world.string());
+  while (window.FilesRead() < 8 && !window.Loaded())
+    RunEventsFor(5);
+  app.StartTiming();
+  const double slowCancel = 1000 * Median(1, [&] { window.close(); });
+  RunEventsFor(50);
+  PrintEvents("closing while loading", app.StopTiming());
+  SetFileReadHook(nullptr);
+  std::printf("slowed reads, cancel: closing while loading took %.1f ms (goal <= 100: %s)\n",
+              slowCancel, Verdict(slowCancel <= 100));
   return 0;
 }

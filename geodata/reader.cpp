@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,8 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 constexpr std::size_t kSmallestChunk = 4096;  // well above the longest block that is carried
 constexpr std::uint16_t kFlatType = 0x0000;
 constexpr std::uint16_t kComplexType = 0x0040;
+
+std::atomic<void (*)(std::size_t)> fileReadHook{nullptr};
 constexpr std::uint16_t kMultilayerFirst = 0x0041;
 constexpr std::uint16_t kMultilayerLast = 0x01FF;
 constexpr std::size_t kFlatSize = 6;
@@ -384,10 +387,17 @@ FileChunkSource::~FileChunkSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void SetFileReadHook(void (*hook)(std::size_t bytes)) {
+  fileReadHook = hook;
+}
+
 std::int64_t FileChunkSource::Read(std::span<std::byte> buffer) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-    if (n >= 0) return n;
+    if (n >= 0) {
+      if (const auto hook = fileReadHook.load()) hook(static_cast<std::size_t>(n));
+      return n;
+    }
     if (errno != EINTR) return -errno;
   }
 }

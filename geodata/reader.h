@@ -94,6 +94,10 @@ class FileChunkSource final : public ChunkSource {
   std::string openError_;
 };
 
+// For benchmarks that need slow files: called on the reading thread after every read() of a
+// FileChunkSource with the bytes it gave. None unless set.
+void SetFileReadHook(void (*hook)(std::size_t bytes));
+
 // Cannot open file "FULL PATH". DESCRIPTION. — the box shown when path cannot be read.
 std::string CannotOpenText(const std::string& path, std::string_view description);
 

@@ -3,6 +3,8 @@
 
 #include "scene/world_view.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -118,6 +120,9 @@ void WorldView::Clear() {
   uploadedChunks_.clear();
   chunkCache_.Clear();
   squares_.clear();
+  // The world's blocks below the heap's mmap threshold, much of them freed on the loading and
+  // chunk threads, leave free pages among the live ones in the heaps: give them back.
+  malloc_trim(0);
   update();
 }
 
@@ -300,6 +305,10 @@ void WorldView::SetGroundOnly(bool on) {
 void WorldView::SetLevelTint(bool on) {
   levelTint_ = on;
   update();
+}
+
+ChunkService::Tally WorldView::TakeChunkTally() {
+  return chunkService_ ? chunkService_->TakeTally() : ChunkService::Tally{};
 }
 
 // Each square is lit as the region view lights its region: by a light kLightHeight above the

@@ -90,6 +90,8 @@ class WorldView : public GlView {
 
   // The squares the last frame drew in chunks, each chunk with the level it was drawn at.
   const std::vector<SquareInChunks>& SquaresInChunks() const { return inChunks_; }
+  // The chunk service's tally since the last call (none before chunks are enabled).
+  ChunkService::Tally TakeChunkTally();
 
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;

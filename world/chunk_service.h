@@ -2,13 +2,15 @@
 // Builds chunk meshes on worker threads for the world view: the window asks, each frame, for
 // the chunks it needs and does not hold, and polls for what was built (as it polls the
 // RegionLoader). Grids are read again from their files through a bounded GridCache. The nearest
-// requests are built first; a stop ends the work within one chunk's read and build.
+// requests whose grids are held are built first, then the nearest whose file no worker is
+// reading; a stop ends the work within a megabyte of a file's read or one chunk's build.
 
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,7 +47,8 @@ struct BuiltChunk {
 
 class ChunkService {
  public:
-  // `workers` threads (0: one per core) sharing a cache of `grids` grids.
+  // `workers` threads (0: one per core) sharing a cache of `grids` grids; the grids of the
+  // regions the last requests name (the nearest few) stay beyond that.
   explicit ChunkService(unsigned workers = 0, std::size_t grids = 8);
   // Cancels and waits for the workers.
   ~ChunkService();
@@ -58,13 +61,21 @@ class ChunkService {
   // The chunks built since the last call.
   std::vector<BuiltChunk> TakeBuilt();
 
-  // Stops every worker after its current chunk and waits for them. Nothing is built after it
-  // returns.
+  // Since the last call: the files read, and the regions some chunk was built of.
+  struct Tally {
+    std::size_t gridReads = 0;
+    std::size_t regionsBuilt = 0;
+  };
+  Tally TakeTally();
+
+  // Stops every worker within its current read or build and waits for them. Nothing is built after
+  // it returns.
   void Cancel();
   // Workers still building: none once Cancel has returned.
   std::size_t RunningWorkers() const { return workers_.Running(); }
 
  private:
+  std::optional<std::size_t> NextJob() const;
   void Work(std::stop_token stop);
 
   GridCache grids_;
@@ -72,6 +83,9 @@ class ChunkService {
   std::condition_variable_any wake_;
   std::vector<ChunkRequest> pending_;  // farthest first: the nearest is taken from the back
   std::vector<ChunkId> building_;
-  std::vector<BuiltChunk> built_;  // not yet taken
-  WorkerPool workers_;             // last: started once everything above is in place
+  std::vector<std::string> reading_;  // files whose grid a worker is reading
+  std::vector<BuiltChunk> built_;     // not yet taken
+  std::size_t readsTallied_ = 0;
+  std::set<std::string> regionsBuilt_;  // since the last TakeTally
+  WorkerPool workers_;                  // last: started once everything above is in place
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,12 +66,17 @@ TEST(ChunkService, EveryRequestArrivesOnceNearestFirst) {
   EXPECT_TRUE(service.TakeBuilt().empty());
   ASSERT_EQ(built.size(), std::size_t(3 * kChunksPerRegion * kChunkLevels));
 
+  // The nearer request of a chunk asked for twice, and each file's requests.
+  std::map<std::string, std::map<double, ChunkId>> waiting;
   const auto distanceOf = [&](const ChunkId& id) {
     for (const ChunkRequest& r : requests) {
       if (r.id == id) return r.distance;  // the first: the nearer of two
     }
     return -1.0;
   };
+  for (const ChunkRequest& r : requests)
+    waiting[r.id.path].emplace(distanceOf(r.id), r.id);
+  std::set<std::string> read;
   for (std::size_t k = 0; k < built.size(); ++k) {
     const ChunkId& id = built[k].id;
     for (std::size_t other = 0; other < k; ++other)
@@ -78,10 +86,58 @@ TEST(ChunkService, EveryRequestArrivesOnceNearestFirst) {
     EXPECT_EQ(built[k].mesh->level, id.level);
     const int side = kChunkBlocks / ChunkStep(id.level);
     EXPECT_EQ(built[k].mesh->surfaceQuads, id.path == paths[2] ? 0 : side * side);
-    // One worker takes the nearest waiting request each time.
-    if (k > 0) {
-      EXPECT_LE(distanceOf(built[k - 1].id), distanceOf(id));
+    // One worker takes the nearest waiting request of the files it read, and reads another
+    // file only for the nearest request when none of theirs waits.
+    double nearestRead = INFINITY, nearest = INFINITY;
+    for (const auto& [path, chunks] : waiting) {
+      if (chunks.empty()) continue;
+      nearest = std::min(nearest, chunks.begin()->first);
+      if (read.contains(path)) nearestRead = std::min(nearestRead, chunks.begin()->first);
     }
+    EXPECT_EQ(distanceOf(id), std::isinf(nearestRead) ? nearest : nearestRead) << k;
+    waiting[id.path].erase(distanceOf(id));
+    read.insert(id.path);
+  }
+}
+
+// Near a corner of four regions the nearest chunks take turns among them. With room for two
+// grids, the workers still read each file once: they build what they can from the grids they
+// hold before reading another, and do not read a file another worker is reading; and the grids
+// of the regions asked for stay for the next requests, at a finer level, once the first are
+// built.
+TEST(ChunkService, ReadsEachFileOnceWhereTheNearestChunksTakeTurnsAmongRegions) {
+  const WorldFolder folder("chunks-corner");
+  std::vector<std::string> paths;
+  for (const RegionNumbers region : {RegionNumbers{20, 18}, RegionNumbers{21, 18},
+                                     RegionNumbers{20, 19}, RegionNumbers{21, 19}}) {
+    paths.push_back(folder.Path(RegionFileName(region)));
+    folder.Write(RegionFileName(region), MakeWorldRegion(region, 3));
+  }
+  const auto wave = [&](int level) {
+    std::vector<ChunkRequest> requests;
+    for (int chunk = 0; chunk < kChunksPerRegion; ++chunk) {
+      for (std::size_t p = 0; p < paths.size(); ++p) {
+        requests.push_back(
+            {{paths[p], chunk, level}, double(chunk * paths.size() + p), BorderFloors::All(-500)});
+      }
+    }
+    return requests;
+  };
+  for (const unsigned workers : {1u, 2u}) {
+    ChunkService service(workers, 2);
+    for (const int level : {kCoarsestChunkLevel, 1}) {
+      service.Request(wave(level));
+      std::size_t built = 0;
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (built < wave(level).size() && std::chrono::steady_clock::now() < deadline) {
+        built += service.TakeBuilt().size();
+        std::this_thread::sleep_for(2ms);
+      }
+      ASSERT_EQ(built, wave(level).size()) << workers << " workers, level " << level;
+    }
+    const ChunkService::Tally tally = service.TakeTally();
+    EXPECT_EQ(tally.regionsBuilt, paths.size()) << workers << " workers";
+    EXPECT_EQ(tally.gridReads, paths.size()) << workers << " workers";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "tests/geodata/geodata_bytes.h"
@@ -64,6 +65,42 @@ TEST(GridCache, SaysWhichBlocksTheFileHeld) {
   EXPECT_EQ(cache.Grid(folder.Path("wrong.dat"))->storedBlocks, 0);
   EXPECT_EQ(cache.Grid(folder.Path("missing.dat"))->storedBlocks, 0);
   EXPECT_EQ(cache.Grid(folder.Path("missing.dat"))->path, folder.Path("missing.dat"));
+}
+
+// The grids of the paths kept stay beyond the capacity until they are no longer kept; a grid
+// not kept still makes way.
+TEST(GridCache, TheGridsKeptStayBeyondTheCapacity) {
+  const WorldFolder folder("grid-cache-kept");
+  for (const char* name : {"a.dat", "b.dat", "c.dat"})
+    folder.Write(name, Region(1));
+  GridCache cache(1);
+  cache.Keep({folder.Path("a.dat"), folder.Path("b.dat")});
+  for (const char* name : {"a.dat", "b.dat", "c.dat"})
+    EXPECT_TRUE(cache.Grid(folder.Path(name))) << name;
+  EXPECT_TRUE(cache.Holds(folder.Path("a.dat")));
+  EXPECT_TRUE(cache.Holds(folder.Path("b.dat")));
+  EXPECT_FALSE(cache.Holds(folder.Path("c.dat")));
+  EXPECT_EQ(cache.Reads(), 3u);
+  cache.Grid(folder.Path("a.dat"));
+  EXPECT_EQ(cache.Reads(), 3u);
+  cache.Keep({});
+  EXPECT_TRUE(cache.Holds(folder.Path("a.dat")));  // the most recently used
+  EXPECT_FALSE(cache.Holds(folder.Path("b.dat")));
+}
+
+// A read stopped part-way gives no grid and leaves nothing behind that a later read would take
+// for the file.
+TEST(GridCache, AStoppedReadKeepsNothing) {
+  const WorldFolder folder("grid-cache-stopped");
+  folder.Write("a.dat", Region(7));
+  GridCache cache;
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(cache.Grid(folder.Path("a.dat"), stop.get_token()));
+  EXPECT_FALSE(cache.Holds(folder.Path("a.dat")));
+  const std::shared_ptr<const CachedGrid> grid = cache.Grid(folder.Path("a.dat"));
+  EXPECT_EQ(grid->storedBlocks, 2);
+  EXPECT_EQ(grid->state.BlockGrid[1].Height, 7);
 }
 
 TEST(GridCache, ThreadsAskingAtOnceEachGetTheGridTheyAskedFor) {
