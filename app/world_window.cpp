@@ -586,7 +586,8 @@ void WorldWindow::FilterRows() {
     const std::size_t file = FileAtRow(row);
     const bool drawn = !files_[file].entry || !files_[file].entry->drawnInstead;
     notDrawn += !drawn;
-    panel->setRowHidden(row, cbProblemsOnly->isChecked() && status == "ok" && drawn);
+    const bool hide = cbProblemsOnly->isChecked() && status == "ok" && drawn;
+    if (panel->isRowHidden(row) != hide) panel->setRowHidden(row, hide);
   }
   QStringList parts;
   for (const char* status : {"reading", "ok", "messages", "wrong_signature", "unreadable",

@@ -1,8 +1,8 @@
 #pragma once
-// An application that times the events it delivers while asked to: paints apart from the rest,
-// and a paint's time not counted in the event that caused it (an update request paints the
-// widgets it syncs), so that the longest event is the longest the window stopped answering for
-// a reason other than drawing.
+// An application that times the events it delivers while asked to: paints (and the update
+// requests that repaint and compose the window) apart from the rest, and a paint's time not
+// counted in the event that caused it, so that the longest event is the longest the window stopped
+// answering for a reason other than drawing.
 
 #include <QApplication>
 #include <QEvent>
@@ -44,7 +44,8 @@ class TimedApplication final : public QApplication {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double paints = paintsWithin_.back();
     paintsWithin_.pop_back();
-    const bool paint = type == QEvent::Paint;
+    // An update request exists to repaint and compose the window: drawing too.
+    const bool paint = type == QEvent::Paint || type == QEvent::UpdateRequest;
     if (paint) {
       longest_.paintMs = std::max(longest_.paintMs, ms);
     } else if (ms - paints > longest_.eventMs) {

@@ -3,7 +3,8 @@
 //   folder to first complete frame: `vardok-viewer --world W --screenshot` against `geodata-map W`,
 //     wall time, median of 3 runs; goal at most 2 x;
 //   frame at home: a frame of the world window at home against a frame of the region view with
-//     the sample region (each through grabFramebuffer), median of 31; goal at most 1.5 x;
+//     the sample region (each through grabFramebuffer, both views 1000 x 800), median of 31;
+//     goal at most 1.5 x;
 //   peak RSS: of the world screenshot run against `vardok-viewer --screenshot` with the sample
 //     region, median of 3 runs; goal at most 150 MB more;
 //   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
@@ -54,6 +55,10 @@
 #include "world/grid_cache.h"
 
 namespace {
+
+// Both views' size for the frames: a world window given room, against the region view at
+// --size 1000,800.
+constexpr int kViewWidth = 1000, kViewHeight = 800;
 
 double MedianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -213,6 +218,7 @@ int main(int argc, char** argv) {
   GiveLargeBlocksBack();
   TimedApplication app(argc, argv);
   WorldWindow window;
+  window.view->setFixedSize(kViewWidth, kViewHeight);
   window.show();
   window.view->grabFramebuffer();  // makes the context
   QCoreApplication::processEvents();
@@ -244,6 +250,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   auto view = std::make_unique<SceneViewer>(*scene);
+  view->setFixedSize(kViewWidth, kViewHeight);  // as --size 1000,800, before the first frame
   view->grabFramebuffer();
   auto state = std::make_unique<GeodataState>();
   IgnoreReaderEvents events;
