@@ -264,6 +264,7 @@ QWidget* WorldWindow::MakePanelSide() {
   panel->setSelectionMode(QAbstractItemView::SingleSelection);
   panel->setEditTriggers(QAbstractItemView::NoEditTriggers);
   panel->setTextElideMode(Qt::ElideMiddle);
+  panel->setWordWrap(false);
   panel->verticalHeader()->hide();
   panel->horizontalHeader()->setStretchLastSection(true);
   // In the listing's order until a header is clicked.
@@ -271,7 +272,7 @@ QWidget* WorldWindow::MakePanelSide() {
   panel->setSortingEnabled(true);
   connect(panel->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           &WorldWindow::FilterRows);
-  panel->setMinimumWidth(300);
+  panel->setMinimumWidth(360);
   panel->installEventFilter(this);
   connect(panel, &QTableWidget::cellClicked, this, [this](int row, int) { FlyTo(row); });
   column->addWidget(panel);
@@ -601,13 +602,11 @@ void WorldWindow::FilterRows() {
   lblCounts->setText(text);
 }
 
-// The file and status columns as wide as their texts, within a third of the panel each; a
-// longer file name is elided in the middle.
+// The file and status columns as wide as their texts; the message takes the rest. A column made
+// narrower by hand elides its file names in the middle.
 void WorldWindow::FitColumns() {
-  for (const int column : {kFileColumn, kStatusColumn}) {
+  for (const int column : {kFileColumn, kStatusColumn})
     panel->resizeColumnToContents(column);
-    panel->setColumnWidth(column, std::min(panel->columnWidth(column), panel->width() / 3));
-  }
 }
 
 std::size_t WorldWindow::FileAtRow(int row) const {

@@ -37,7 +37,8 @@ void WorldView::DrawScale() {
   painter.drawText(QPointF(left + 4, bottom - 8), QString::fromStdString(bar.label));
 
   // World y grows against the scene's y.
-  const QPointF origin(left + std::max(bar.pixels, 60.0) + 20 + kArrow, bottom - kArrow);
+  // Room all round for an arrow and its name, whichever way it points.
+  const QPointF origin(left + std::max(bar.pixels, 60.0) + 20 + kArrow, bottom - kArrow - 14);
   for (const auto& [along, name] :
        {std::pair{glm::dvec3(1, 0, 0), "x"}, std::pair{glm::dvec3(0, -1, 0), "y"}}) {
     const std::optional<glm::dvec2> direction = ScreenDirection(frame_, pivot, along);
