@@ -180,6 +180,13 @@ QWidget* WorldWindow::MakeViewSide() {
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
   column->addWidget(view, 1);
+  // Ground more than 50 units short of a label's place hides it: the label stands on the ground.
+  view->SetGroundBetween([this](const glm::dvec3& from, const glm::dvec3& to) {
+    std::vector<std::size_t> fileOf;
+    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
+    const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, from, to);
+    return hit && (1 - hit->t) * glm::length(to - from) > 50;
+  });
   // Over the view's top left corner, outside its picture: saved pictures leave it out.
   lblLegend = new QLabel(side);
   lblLegend->setObjectName("lblLegend");

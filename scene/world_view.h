@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,6 +100,14 @@ class WorldView : public GlView {
 
   int Frames() const { return frames_; }
   QSize sizeHint() const override { return {kSize, kSize}; }
+
+  // Whether the ground stands between two scene points: a label whose place the camera cannot
+  // see past the ground is not drawn. None: no label is hidden so.
+  void SetGroundBetween(std::function<bool(const glm::dvec3&, const glm::dvec3&)> between) {
+    groundBetween_ = std::move(between);
+  }
+  // The labels the last frame drew.
+  const std::vector<std::string>& LabelsDrawn() const { return labelsDrawn_; }
 
   // A pin at a scene point, drawn over everything at the same size in pixels; none: no pin.
   void SetMarker(std::optional<glm::vec3> at);
@@ -244,5 +253,7 @@ class WorldView : public GlView {
   glm::dmat4 clip_{1.0};  // frame_'s projection times its model-view
   int frames_ = 0;
   std::optional<glm::vec3> marker_;
+  std::function<bool(const glm::dvec3&, const glm::dvec3&)> groundBetween_;
+  std::vector<std::string> labelsDrawn_;
   std::vector<glm::vec3> measure_;
 };

@@ -63,7 +63,8 @@ void WorldView::DrawBorders() const {
 }
 
 // Each label at the ground's height at its square's centre, where the square shows at least twice
-// the label's width; of labels that would overlap, the nearer.
+// the label's width and no ground stands between it and the camera; of labels that would
+// overlap, the nearer.
 void WorldView::DrawLabels() {
   QPainter painter(this);
   QFont font = painter.font();
@@ -82,18 +83,20 @@ void WorldView::DrawLabels() {
     const std::optional<glm::dvec2> at =
         LabelPlace(frame_, s.offset.x - s.halfSide, s.offset.y - s.halfSide,
                    s.offset.x + s.halfSide, s.offset.y + s.halfSide, s.centreZ, 2 * box.width());
-    if (!at) continue;
+    const glm::dvec3 centre(s.offset.x, s.offset.y, s.centreZ);
+    if (!at || (groundBetween_ && groundBetween_(frame_.cameraPosition, centre))) continue;
     box.moveCenter(QPoint(static_cast<int>(at->x), static_cast<int>(at->y)));
     texts.push_back(text);
     rects.push_back(box);
-    const glm::dvec3 centre(s.offset.x, s.offset.y, s.centreZ);
     boxes.push_back({{box.left(), box.top()},
                      {box.right() + 1.0, box.bottom() + 1.0},
                      glm::length(centre - frame_.cameraPosition)});
   }
   const std::vector<bool> drawn = LabelsWithoutOverlap(boxes);
+  labelsDrawn_.clear();
   for (std::size_t k = 0; k < rects.size(); ++k) {
     if (!drawn[k]) continue;
+    labelsDrawn_.push_back(texts[k].toStdString());
     painter.fillRect(rects[k], QColor(24, 24, 24));
     painter.setPen(Qt::white);
     painter.drawText(rects[k], Qt::AlignCenter, texts[k]);

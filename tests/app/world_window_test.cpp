@@ -992,6 +992,27 @@ TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
   EXPECT_EQ(count(CompleteFrame(), lit), 0);
 }
 
+// Seen low across a wall, the region behind it has no label; without the wall it has.
+TEST_F(WorldChunksTest, ALabelBehindAHillIsNotDrawn) {
+  for (const int wall : {1000, 5000}) {
+    SCOPED_TRACE(wall);
+    QTemporaryDir folder;
+    Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+    // Rows 20 to 39 of 20_19, next to 20_18, as high as the wall; the camera is over row 184.
+    Write(folder, "20_19_conv.dat", ShapedRegion(20, 19, [&](int, int j) {
+                                      return j >= 20 && j < 40 ? wall : kHeight;
+                                    }).Take());
+    OpenAndWait(folder);
+    const RegionNumbers squares[] = {{20, 18}, {20, 19}};
+    const glm::dvec3 target = Scene(FrameAround(squares), 16384, 16384, kHeight);
+    window_->view->Pivot().SetPosition(glm::vec3(target));
+    window_->view->OrbitCamera().SetPosition({0, -40000, 1500});
+    CompleteFrame();
+    const std::vector<std::string>& labels = window_->view->LabelsDrawn();
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "20_18"), wall == kHeight ? 1 : 0);
+  }
+}
+
 class NoReaderEvents : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
