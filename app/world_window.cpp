@@ -716,12 +716,7 @@ void WorldWindow::UpdatePointerLine(bool ask) {
     const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     const FrameTransforms next = view->NextFrame();
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
-    if (const std::optional<WorldHit> hit =
-            CastOverDrawn(shown, frame_, sight.from, sight.to, view->SquaresInChunks(),
-                          [this](const std::string& path) {
-                            // Never read here: until the grid is in, the coarse mesh stands in.
-                            return grid_ && grid_->path == path ? grid_ : nullptr;
-                          })) {
+    if (const std::optional<WorldHit> hit = CastUnder(shown, sight)) {
       const std::size_t file = fileOf[hit->shown];
       const CatalogueEntry& entry = *files_[file].entry;
       fields << QString::fromStdString("region " + RegionLabel(shown[hit->shown].region));
@@ -1040,9 +1035,18 @@ std::optional<glm::dvec3> WorldWindow::GroundAt(int x, int y) const {
   std::vector<std::size_t> fileOf;
   const std::vector<ShownRegion> shown = ShownRegions(fileOf);
   const SightLine sight = PixelSightLine(view->NextFrame(), x, y);
-  const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, sight.from, sight.to);
+  const std::optional<WorldHit> hit = CastUnder(shown, sight);
   if (!hit) return std::nullopt;
   return hit->point;
+}
+
+// The ground as the last frame drew it; the full grids only when at hand, never read here: until
+// a grid is in, the coarse mesh stands in for its chunks.
+std::optional<WorldHit> WorldWindow::CastUnder(std::span<const ShownRegion> shown,
+                                               const SightLine& sight) const {
+  return CastOverDrawn(
+      shown, frame_, sight.from, sight.to, view->SquaresInChunks(),
+      [this](const std::string& path) { return grid_ && grid_->path == path ? grid_ : nullptr; });
 }
 
 void WorldWindow::OpenViewMenu(int x, int y) {

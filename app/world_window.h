@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,11 +25,13 @@
 #include "app/view_pose.h"
 #include "navigation/camera_clearance.h"
 #include "navigation/orbit_camera.h"
+#include "navigation/pointer_readout.h"
 #include "navigation/view_input.h"
 #include "world/grid_cache.h"
 #include "world/load_merge.h"
 #include "world/region_loader.h"
 #include "world/world_frame.h"
+#include "world/world_ray.h"
 
 class QAction;
 class QCheckBox;
@@ -170,6 +173,8 @@ class WorldWindow : public QMainWindow {
   // Released within 3 pixels of the press.
   bool ClickAt(int x, int y) const;
   std::optional<glm::dvec3> GroundAt(int x, int y) const;
+  std::optional<WorldHit> CastUnder(std::span<const ShownRegion> shown,
+                                    const SightLine& sight) const;
   void OpenViewMenu(int x, int y);
   void Measure(bool from);
   void ShowMeasure();
