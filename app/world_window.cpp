@@ -534,6 +534,17 @@ void WorldWindow::ShowFile(std::size_t file) {
     square.lowestBlockZ = coarse->lowestBlockZ;
     square.highestBlockZ = coarse->highestBlockZ;
     square.minHeight = coarse->minHeight;
+    // Along the sides from corner (-h,-h) counter-clockwise: lattice lines b = 64, a = 64, b = 0
+    // and a = 0 (y grows against b).
+    constexpr int n = kCoarseVerticesPerSide, last = n - 1;
+    static_assert(n == WorldSquare::kBorderPoints);
+    for (int side = 0; side < 4; ++side) {
+      for (int k = 0; k < n; ++k) {
+        const int a = side == 0 ? k : side == 1 ? last : side == 2 ? last - k : 0;
+        const int b = side == 0 ? last : side == 1 ? last - k : side == 2 ? 0 : k;
+        square.borderHeights.push_back(coarse->groundHeights[static_cast<std::size_t>(a * n + b)]);
+      }
+    }
     // The centre vertex stands where a held quad has it.
     const int centre = kCoarseVerticesPerSide / 2;
     if (coarse->heldQuads > centre * kCoarseQuadsPerSide + centre)

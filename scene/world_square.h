@@ -31,6 +31,11 @@ struct WorldSquare {
   Mark mark = Mark::None;
   std::string label;  // "xx_yy", shown where it is readable
   float centreZ = 0;  // the ground's height at the square's centre, where its label stands
+  // The ground's heights along the border, kBorderPoints a side evenly from corner to corner, the
+  // sides in the order of the corners (-h,-h), (h,-h), (h,h), (-h,h); empty: the border lies at
+  // height 0.
+  static constexpr int kBorderPoints = 65;
+  std::vector<float> borderHeights;
   // The region's file, read again for the chunks drawn near the camera; empty: always coarse.
   std::string path;
   // The file as it was read for the square: chunks are built only from the same file.

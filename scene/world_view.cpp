@@ -244,7 +244,6 @@ void WorldView::paintGL() {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixd(glm::value_ptr(frame_.projection));
   glMatrixMode(GL_MODELVIEW);
-  DrawBorders();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   DrawLabels();
@@ -288,6 +287,7 @@ void WorldView::DrawInDepthRanges(const Frustum& frustum) {
     }
     glDisable(GL_LIGHTING);
     DrawBroken();
+    DrawBorders();
     glEnable(GL_LIGHTING);
   }
 }

@@ -41,25 +41,33 @@ void WorldView::DrawBroken() const {
   glEnd();
 }
 
-// Every border over everything as thin lines: red for a file read with messages, grey otherwise.
+// Every border as thin lines laid over the ground drawn along it, hidden by the terrain in front:
+// red for a file read with messages, grey otherwise. Drawn in each depth range, a little above
+// the ground so that the ground it lies on does not hide it.
 void WorldView::DrawBorders() const {
-  glDisable(GL_DEPTH_TEST);
+  constexpr double kLift = 20;
   glLineWidth(1);
   for (const bool red : {false, true}) {
     glColor3fv(red ? kRed : kBorderGrey);
-    glBegin(GL_LINES);
     for (const auto& [key, shown] : squares_) {
       const WorldSquare& s = shown.square;
       if ((s.mark == WorldSquare::Mark::Messages) != red) continue;
       const std::array<glm::dvec3, 4> corners = Corners(s);
-      for (std::size_t k = 0; k < corners.size(); ++k) {
-        glVertex3dv(glm::value_ptr(corners[k]));
-        glVertex3dv(glm::value_ptr(corners[(k + 1) % corners.size()]));
+      const int points = s.borderHeights.empty() ? 2 : WorldSquare::kBorderPoints;
+      glBegin(GL_LINE_LOOP);
+      for (std::size_t side = 0; side < corners.size(); ++side) {
+        const glm::dvec3 &from = corners[side], &to = corners[(side + 1) % corners.size()];
+        // Each side's points but its last, which the next side starts at.
+        for (int k = 0; k + 1 < points; ++k) {
+          glm::dvec3 at = from + (to - from) * (double(k) / (points - 1));
+          if (!s.borderHeights.empty())
+            at.z = s.borderHeights[side * WorldSquare::kBorderPoints + std::size_t(k)] + kLift;
+          glVertex3dv(glm::value_ptr(at));
+        }
       }
+      glEnd();
     }
-    glEnd();
   }
-  glEnable(GL_DEPTH_TEST);
 }
 
 // Each label at the ground's height at its square's centre, where the square shows at least twice
