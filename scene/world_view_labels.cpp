@@ -43,10 +43,17 @@ void WorldView::DrawBroken() const {
 
 // Every border as thin lines laid over the ground drawn along it, hidden by the terrain in front:
 // red for a file read with messages, grey otherwise. Drawn in each depth range, a little above
-// the ground so that the ground it lies on does not hide it.
+// the ground so that the ground it lies on does not hide it, from client arrays (immediate mode
+// would leave megabytes in the driver's vertex store).
 void WorldView::DrawBorders() const {
-  constexpr double kLift = 20;
+  constexpr float kLift = 20;
+  const bool normals = glIsEnabled(GL_NORMAL_ARRAY), colours = glIsEnabled(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glLineWidth(1);
+  std::vector<glm::vec3> loop;
   for (const bool red : {false, true}) {
     glColor3fv(red ? kRed : kBorderGrey);
     for (const auto& [key, shown] : squares_) {
@@ -54,20 +61,26 @@ void WorldView::DrawBorders() const {
       if ((s.mark == WorldSquare::Mark::Messages) != red) continue;
       const std::array<glm::dvec3, 4> corners = Corners(s);
       const int points = s.borderHeights.empty() ? 2 : WorldSquare::kBorderPoints;
-      glBegin(GL_LINE_LOOP);
+      // Every point of a near square's sides, every 16th of a far one's, as its ground is drawn.
+      const int stride =
+          s.borderHeights.empty() || levels_.empty() ? 1 : levels_[LevelFor(shown)].stride;
+      loop.clear();
       for (std::size_t side = 0; side < corners.size(); ++side) {
         const glm::dvec3 &from = corners[side], &to = corners[(side + 1) % corners.size()];
         // Each side's points but its last, which the next side starts at.
-        for (int k = 0; k + 1 < points; ++k) {
-          glm::dvec3 at = from + (to - from) * (double(k) / (points - 1));
+        for (int k = 0; k + 1 < points; k += stride) {
+          glm::vec3 at(from + (to - from) * (double(k) / (points - 1)));
           if (!s.borderHeights.empty())
             at.z = s.borderHeights[side * WorldSquare::kBorderPoints + std::size_t(k)] + kLift;
-          glVertex3dv(glm::value_ptr(at));
+          loop.push_back(at);
         }
       }
-      glEnd();
+      glVertexPointer(3, GL_FLOAT, 0, loop.data());
+      glDrawArrays(GL_LINE_LOOP, 0, static_cast<GLsizei>(loop.size()));
     }
   }
+  if (normals) glEnableClientState(GL_NORMAL_ARRAY);
+  if (colours) glEnableClientState(GL_COLOR_ARRAY);
 }
 
 // Each label at the ground's height at its square's centre, where the square shows at least twice
