@@ -182,9 +182,7 @@ QWidget* WorldWindow::MakeViewSide() {
   column->addWidget(view, 1);
   // Ground more than 50 units short of a label's place hides it: the label stands on the ground.
   view->SetGroundBetween([this](const glm::dvec3& from, const glm::dvec3& to) {
-    std::vector<std::size_t> fileOf;
-    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
-    const std::optional<WorldHit> hit = CastOverWorld(shown, frame_, from, to);
+    const std::optional<WorldHit> hit = CastOverWorld(shownRegions_, frame_, from, to);
     return hit && (1 - hit->t) * glm::length(to - from) > 50;
   });
   // Over the view's top left corner, outside its picture: saved pictures leave it out.
@@ -314,6 +312,8 @@ void WorldWindow::Release() {
   changed_.clear();
   named_.clear();
   holders_.clear();
+  shownRegions_.clear();
+  shownFiles_.clear();
   catalogued_ = complete_ = false;
   lowest_ = highest_ = 0;
   ShowPointerLine({});
@@ -488,7 +488,10 @@ void WorldWindow::Place(const std::vector<std::size_t>& merged) {
     shown_[i] = drawn;
     UpdatePanelRow(i);
   }
-  if (!touched.empty()) FilterRows();
+  if (!touched.empty()) {
+    CollectShown();
+    FilterRows();
+  }
 }
 
 // File `file`, just read, claims its square: where another file read before claims it too, the
@@ -666,15 +669,16 @@ void WorldWindow::FlyTo(int row) {
   atHome_ = false;
 }
 
-// The regions drawn with their coarse ground, and the file of each.
-std::vector<ShownRegion> WorldWindow::ShownRegions(std::vector<std::size_t>& fileOf) const {
-  std::vector<ShownRegion> shown;
+// The regions drawn with their coarse ground, and the file of each, for the casts: collected once
+// the squares shown change, not at every cast.
+void WorldWindow::CollectShown() {
+  shownRegions_.clear();
+  shownFiles_.clear();
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!shown_[i] || !files_[i].coarse) continue;
-    shown.push_back({*files_[i].entry->region, files_[i].coarse});
-    fileOf.push_back(i);
+    shownRegions_.push_back({*files_[i].entry->region, files_[i].coarse});
+    shownFiles_.push_back(i);
   }
-  return shown;
 }
 
 std::string WorldWindow::WorldBox() const {
@@ -723,14 +727,12 @@ void WorldWindow::UpdatePointerLine(bool ask) {
   QStringList fields;
   std::optional<int> named;  // the block the line names
   if (pointer_) {
-    std::vector<std::size_t> fileOf;
-    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     const FrameTransforms next = view->NextFrame();
     const SightLine sight = PixelSightLine(next, pointer_->x(), pointer_->y());
-    if (const std::optional<WorldHit> hit = CastUnder(shown, sight)) {
-      const std::size_t file = fileOf[hit->shown];
+    if (const std::optional<WorldHit> hit = CastUnder(sight)) {
+      const std::size_t file = shownFiles_[hit->shown];
       const CatalogueEntry& entry = *files_[file].entry;
-      fields << QString::fromStdString("region " + RegionLabel(shown[hit->shown].region));
+      fields << QString::fromStdString("region " + RegionLabel(shownRegions_[hit->shown].region));
       if (ask) AskGrid(file);
       const bool gridIn = grid_ && grid_->path == paths_[file];
       // Nothing of another file is mixed into what the square shows.
@@ -958,10 +960,8 @@ void WorldWindow::StandPivot(double x, double y) {
   const OrbitState before = Orbit();
   x = std::clamp(x, -frame_.halfWidth, frame_.halfWidth);
   y = std::clamp(y, -frame_.halfHeight, frame_.halfHeight);
-  std::vector<std::size_t> fileOf;
-  const std::vector<ShownRegion> shown = ShownRegions(fileOf);
   const std::optional<WorldHit> hit =
-      CastOverWorld(shown, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
+      CastOverWorld(shownRegions_, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
   view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z : 0));
   KeepAboveGround(before);
   atHome_ = false;
@@ -973,9 +973,9 @@ OrbitState WorldWindow::Orbit() const {
 }
 
 void WorldWindow::KeepAboveGround(const std::optional<OrbitState>& before) {
-  std::vector<std::size_t> fileOf;
-  const std::vector<ShownRegion> shown = ShownRegions(fileOf);
-  const FloorAt floor = [&](double x, double y) { return CameraFloor(shown, frame_, x, y); };
+  const FloorAt floor = [&](double x, double y) {
+    return CameraFloor(shownRegions_, frame_, x, y);
+  };
   const OrbitState now = Orbit();
   const OrbitState kept = before ? HoldStep(*before, now, floor) : Lift(now, floor);
   if (kept.pivot == now.pivot && kept.offset == now.offset) return;
@@ -1043,20 +1043,17 @@ bool WorldWindow::ClickAt(int x, int y) const {
 // The ground point under view pixel x, y at its true height; none where the line of sight meets
 // no ground.
 std::optional<glm::dvec3> WorldWindow::GroundAt(int x, int y) const {
-  std::vector<std::size_t> fileOf;
-  const std::vector<ShownRegion> shown = ShownRegions(fileOf);
   const SightLine sight = PixelSightLine(view->NextFrame(), x, y);
-  const std::optional<WorldHit> hit = CastUnder(shown, sight);
+  const std::optional<WorldHit> hit = CastUnder(sight);
   if (!hit) return std::nullopt;
   return hit->point;
 }
 
 // The ground as the last frame drew it; the full grids only when at hand, never read here: until
 // a grid is in, the coarse mesh stands in for its chunks.
-std::optional<WorldHit> WorldWindow::CastUnder(std::span<const ShownRegion> shown,
-                                               const SightLine& sight) const {
+std::optional<WorldHit> WorldWindow::CastUnder(const SightLine& sight) const {
   return CastOverDrawn(
-      shown, frame_, sight.from, sight.to, view->SquaresInChunks(),
+      shownRegions_, frame_, sight.from, sight.to, view->SquaresInChunks(),
       [this](const std::string& path) { return grid_ && grid_->path == path ? grid_ : nullptr; });
 }
 
@@ -1085,12 +1082,10 @@ void WorldWindow::ShowMeasure() {
   if (measureFrom_) line.push_back(glm::vec3(*measureFrom_));
   if (measureFrom_ && measureTo_) {
     constexpr int kSteps = 64;
-    std::vector<std::size_t> fileOf;
-    const std::vector<ShownRegion> shown = ShownRegions(fileOf);
     for (int k = 1; k < kSteps; ++k) {
       glm::dvec3 at = glm::mix(*measureFrom_, *measureTo_, double(k) / kSteps);
-      if (const std::optional<WorldHit> hit =
-              CastOverWorld(shown, frame_, {at.x, at.y, at.z + 1e7}, {at.x, at.y, at.z - 1e7})) {
+      if (const std::optional<WorldHit> hit = CastOverWorld(
+              shownRegions_, frame_, {at.x, at.y, at.z + 1e7}, {at.x, at.y, at.z - 1e7})) {
         at.z = hit->point.z;
       }
       line.push_back(glm::vec3(at));

@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -146,7 +145,7 @@ class WorldWindow : public QMainWindow {
   void FitColumns();
   std::size_t FileAtRow(int row) const;
   bool PanelKey(QKeyEvent* event);
-  std::vector<ShownRegion> ShownRegions(std::vector<std::size_t>& fileOf) const;
+  void CollectShown();
   // `ask`: the pointer or the camera moved, so the grid under the pointer is asked for (and its
   // file's identity checked again); not when a grid has just arrived.
   void UpdatePointerLine(bool ask = true);
@@ -173,8 +172,7 @@ class WorldWindow : public QMainWindow {
   // Released within 3 pixels of the press.
   bool ClickAt(int x, int y) const;
   std::optional<glm::dvec3> GroundAt(int x, int y) const;
-  std::optional<WorldHit> CastUnder(std::span<const ShownRegion> shown,
-                                    const SightLine& sight) const;
+  std::optional<WorldHit> CastUnder(const SightLine& sight) const;
   void OpenViewMenu(int x, int y);
   void Measure(bool from);
   void ShowMeasure();
@@ -187,7 +185,10 @@ class WorldWindow : public QMainWindow {
   std::error_code listError_;
   std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
   std::vector<bool> shown_;        // by files_
-  std::vector<bool> changed_;      // by files_: MarkChanged
+  // The squares shown with their coarse ground, as the casts take them, and the file of each.
+  std::vector<ShownRegion> shownRegions_;
+  std::vector<std::size_t> shownFiles_;
+  std::vector<bool> changed_;                        // by files_: MarkChanged
   std::vector<std::optional<RegionNumbers>> named_;  // the square each file's name gives
   // Until the catalogue is in: the file drawn at each square claimed so far.
   std::map<std::pair<int, int>, std::size_t> holders_;
