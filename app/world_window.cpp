@@ -81,6 +81,15 @@ WorldSquare::Mark MarkOf(FileStatus status) {
   return WorldSquare::Mark::None;
 }
 
+// An action of the window, named for tests, on `keys`.
+QAction* NewAction(QWidget* window, const QString& text, const char* name,
+                   const QKeySequence& keys) {
+  auto* action = new QAction(text, window);
+  action->setObjectName(name);
+  action->setShortcut(keys);
+  return action;
+}
+
 }  // namespace
 
 WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::move(dialogs)) {
@@ -89,31 +98,17 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   setWindowTitle("Vardok world");
   setAcceptDrops(true);
 
-  acOpenFolder = new QAction("Open folder", this);
-  acOpenFolder->setObjectName("acOpenFolder");
-  acOpenFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  acLevelTint = new QAction("Levels tinted", this);
-  acLevelTint->setObjectName("acLevelTint");
-  acLevelTint->setShortcut(Qt::Key_L);
+  acOpenFolder = NewAction(this, "Open folder", "acOpenFolder", Qt::CTRL | Qt::Key_O);
+  acLevelTint = NewAction(this, "Levels tinted", "acLevelTint", Qt::Key_L);
   acLevelTint->setCheckable(true);
-  acClose = new QAction("Close", this);
-  acClose->setObjectName("acClose");
-  acClose->setShortcut(Qt::Key_Escape);
-  acReload = new QAction("Reload", this);
-  acReload->setObjectName("acReload");
-  acReload->setShortcut(Qt::Key_F5);
-  acCopy = new QAction("Copy position", this);
-  acCopy->setObjectName("acCopy");
-  acCopy->setShortcut(QKeySequence::Copy);
+  acClose = NewAction(this, "Close", "acClose", Qt::Key_Escape);
+  acReload = NewAction(this, "Reload", "acReload", Qt::Key_F5);
+  acCopy = NewAction(this, "Copy position", "acCopy", QKeySequence::Copy);
   connect(acCopy, &QAction::triggered, this, [this] {
     if (!copied_.isEmpty()) QGuiApplication::clipboard()->setText(copied_);
   });
-  acGoTo = new QAction("Go to", this);
-  acGoTo->setObjectName("acGoTo");
-  acGoTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  acSavePicture = new QAction("Save picture", this);
-  acSavePicture->setObjectName("acSavePicture");
-  acSavePicture->setShortcut(QKeySequence::Save);
+  acGoTo = NewAction(this, "Go to", "acGoTo", Qt::CTRL | Qt::Key_G);
+  acSavePicture = NewAction(this, "Save picture", "acSavePicture", QKeySequence::Save);
   connect(acSavePicture, &QAction::triggered, this,
           [this] { SavePicture(*dialogs_, windowTitle(), view->grabFramebuffer(), paths_); });
   addActions({acOpenFolder, acClose, acReload, acGoTo, acCopy, acSavePicture});
@@ -192,9 +187,7 @@ QWidget* WorldWindow::MakeViewSide() {
   lblLegend->setMargin(6);
   lblLegend->move(8, 8);
   lblLegend->hide();
-  acLegend = new QAction("Legend", this);
-  acLegend->setObjectName("acLegend");
-  acLegend->setShortcut(Qt::Key_F1);
+  acLegend = NewAction(this, "Legend", "acLegend", Qt::Key_F1);
   acLegend->setCheckable(true);
   addAction(acLegend);
   const auto showLegend = [this] {
