@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include "scene/world_projection.h"
 #include "tools/output_check.h"
 #include "world/catalogue.h"
 #include "world/go_to.h"
@@ -20,7 +22,7 @@ const char kUsage[] =
     "                     [--orbit AZIMUTH,ELEVATION,DISTANCE | --walk X,Y,Z,HEADING,PITCH]\n"
     "                     [FILE]\n"
     "       vardok-viewer --world DIR [--screenshot OUT.png [--size W,H] [--goto X,Y]\n"
-    "                     [--orbit AZIMUTH,ELEVATION[,DISTANCE]]]\n"
+    "                     [--orbit AZIMUTH,ELEVATION[,DISTANCE]] [--exaggerate K]]\n"
     "       vardok-viewer -h | --help | --version\n"
     "\n"
     "Shows a Vardok geodata file (xx_yy_conv.dat) as lit 3D terrain in a window.\n"
@@ -49,6 +51,8 @@ const char kUsage[] =
     "                        region xx_yy (--goto xx_yy), or the corner of its block I,J\n"
     "                        (--goto xx_yy,I,J); a point outside the world's box is a usage\n"
     "                        error; home is the world's centre\n"
+    "  --exaggerate K        with --world: heights drawn K times as high, K one of 1, 2, 4, 8\n"
+    "                        and 16 (1)\n"
     "  --walk X,Y,Z,HEADING,PITCH\n"
     "                        the walk camera at world X and Y and height Z (as its HUD shows\n"
     "                        them: Z above the lower of 0 and the file's lowest stored height,\n"
@@ -184,7 +188,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   const QCommandLineOption watch("watch", {});
   const QCommandLineOption world("world", {}, "DIR");
   const QCommandLineOption goTo("goto", {}, "X,Y");
-  parser.addOptions({help, version, screenshot, size, orbit, walk, noHud, watch, world, goTo});
+  const QCommandLineOption exaggerate("exaggerate", {}, "K");
+  parser.addOptions(
+      {help, version, screenshot, size, orbit, walk, noHud, watch, world, goTo, exaggerate});
   if (!parser.parse(arguments)) return UsageError(Bytes(parser.errorText()));
   if (parser.isSet(help)) return Only(CommandLine::Action::Help);
   if (parser.isSet(version)) return Only(CommandLine::Action::Version);
@@ -193,7 +199,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (positional.size() > 1) return UsageError("more than one FILE");
   CommandLine line;
   if (!positional.isEmpty()) line.file = Bytes(positional.front());
-  for (const QCommandLineOption* option : {&size, &orbit, &walk, &noHud, &goTo}) {
+  for (const QCommandLineOption* option : {&size, &orbit, &walk, &noHud, &goTo, &exaggerate}) {
     if (parser.isSet(*option) && !parser.isSet(screenshot))
       return UsageError("--" + Bytes(option->names().front()) + " needs --screenshot");
   }
@@ -206,13 +212,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return UsageError("--" + Bytes(option->names().front()) + " cannot be used with --world");
     }
     line.world = Bytes(parser.value(world));
-  } else if (parser.isSet(goTo)) {
-    return UsageError("--goto needs --world");
+  } else {
+    for (const QCommandLineOption* option : {&goTo, &exaggerate}) {
+      if (parser.isSet(*option))
+        return UsageError("--" + Bytes(option->names().front()) + " needs --world");
+    }
   }
   if (!parser.isSet(screenshot)) return line;
   if (line.watch) return UsageError("--watch needs the window, not --screenshot");
   const QStringList given = parser.optionNames();  // with an option as often as it was given
-  for (const QCommandLineOption* option : {&screenshot, &size, &orbit, &walk, &noHud, &goTo}) {
+  for (const QCommandLineOption* option :
+       {&screenshot, &size, &orbit, &walk, &noHud, &goTo, &exaggerate}) {
     if (given.count(option->names().front()) > 1)
       return UsageError("--" + Bytes(option->names().front()) + " given more than once");
   }
@@ -259,6 +269,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return BadValue("--goto: " + *error, value);
     const GoToPoint& at = std::get<GoToPoint>(point);
     line.worldPose.at = std::array<double, 2>{at.x, at.y};
+  }
+  if (parser.isSet(exaggerate)) {
+    const std::string value = Bytes(parser.value(exaggerate));
+    int k = 0;
+    if (!Parse(value, k) ||
+        std::find(kExaggerations.begin(), kExaggerations.end(), k) == kExaggerations.end())
+      return BadValue("--exaggerate K must be one of 1, 2, 4, 8 and 16", value);
+    line.worldPose.exaggeration = k;
   }
   if (parser.isSet(walk)) {
     const std::string value = Bytes(parser.value(walk));

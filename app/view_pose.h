@@ -19,12 +19,13 @@ struct OrbitPose {
 // The world window's orbit camera (WorldWindow::PlaceCamera): turned about world point `at` (world
 // units; the world's centre when none) standing on the ground drawn there, from home's angle turned
 // by `azimuth` degrees counter-clockwise seen from above, `elevation` degrees above the horizon,
-// `distance` units away (home's when none).
+// `distance` units away (home's when none), with heights drawn x `exaggeration`.
 struct WorldPose {
   std::optional<std::array<double, 2>> at;
   double azimuth = 0;
   double elevation = 30;
   std::optional<double> distance;
+  int exaggeration = 1;
 };
 
 // The walker: world x and y, scene z (the height the HUD shows), and where it looks.

@@ -37,6 +37,7 @@
 #include "navigation/orbit_camera.h"
 #include "navigation/pointer_readout.h"
 #include "navigation/world_pan.h"
+#include "scene/world_projection.h"
 #include "scene/world_view.h"
 #include "tools/world_map.h"
 #include "world/camera_floor.h"
@@ -632,14 +633,16 @@ int WorldWindow::PanelRow(const std::string& path) const {
   return found == paths_.end() ? -1 : fileItems_[found - paths_.begin()]->row();
 }
 
-// The camera looking at the ground at the box's centre, from as far as the whole box needs.
+// The camera looking at the ground at the box's centre, from as far as the whole box (true
+// heights) needs as drawn.
 void WorldWindow::LookAt(const glm::dvec3& low, const glm::dvec3& high) {
   const glm::dvec3 centre = (low + high) / 2.0;
   StandPivot(centre.x, centre.y);
   const Frustum shape = CameraFrustum(view->OrbitCamera(), view->width(), view->height());
-  const glm::dvec3 offset(view->Pivot().Position());
+  const glm::dvec3 offset(view->Pivot().Position()), drawn(1, 1, view->Exaggeration());
   ResetViewCamera(view->OrbitCamera(),
-                  std::max(WorldHomeDistance(low - offset, high - offset, shape), kHomeDistance));
+                  std::max(WorldHomeDistance(low * drawn - offset, high * drawn - offset, shape),
+                           kHomeDistance));
   KeepAboveGround(std::nullopt);
   UpdatePointerLine();
 }
@@ -684,6 +687,7 @@ std::string WorldWindow::WorldBox() const {
 }
 
 bool WorldWindow::PlaceCamera(const WorldPose& pose) {
+  view->SetExaggeration(pose.exaggeration);
   GoHome();
   if (pose.at) {
     const double x = (*pose.at)[0], y = (*pose.at)[1];
@@ -829,8 +833,7 @@ void WorldWindow::ViewMouseEvent(QMouseEvent* event) {
       if ((event->buttons() & Qt::MiddleButton) ||
           ((event->buttons() & Qt::LeftButton) && held == Qt::ShiftModifier)) {
         const glm::dvec3 pivot =
-            DraggedPivot(view->NextFrame(), glm::dvec3(view->Pivot().Position()),
-                         {nav_.FLastX, nav_.FLastY}, {x, y});
+            DraggedPivot(view->NextFrame(), view->TruePivot(), {nav_.FLastX, nav_.FLastY}, {x, y});
         StandPivot(pivot.x, pivot.y);
       } else if (held == Qt::NoModifier &&
                  (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
@@ -912,6 +915,9 @@ bool WorldWindow::ViewKey(QKeyEvent* event) {
     case Qt::Key_T:
       ToggleTopDown();
       return true;
+    case Qt::Key_E:
+      StepExaggeration(event->modifiers() & Qt::ShiftModifier ? -1 : 1);
+      return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
       const OrbitState before = Orbit();
@@ -924,8 +930,7 @@ bool WorldWindow::ViewKey(QKeyEvent* event) {
     default:
       return false;
   }
-  const glm::dvec3 pivot =
-      ArrowPivot(view->NextFrame(), glm::dvec3(view->Pivot().Position()), arrow);
+  const glm::dvec3 pivot = ArrowPivot(view->NextFrame(), view->TruePivot(), arrow);
   StandPivot(pivot.x, pivot.y);
   return true;
 }
@@ -947,15 +952,32 @@ void WorldWindow::ToggleTopDown() {
   UpdatePointerLine();
 }
 
+// Heights drawn at the next factor up (E) or down (Shift+E): the pivot stays on the ground and
+// the camera where it was beside it, above the ground. Home stays home.
+void WorldWindow::StepExaggeration(int step) {
+  const auto at = std::find(kExaggerations.begin(), kExaggerations.end(), view->Exaggeration());
+  const auto next = at + step;
+  if (next < kExaggerations.begin() || next >= kExaggerations.end()) return;
+  const glm::dvec3 pivot = view->TruePivot();
+  view->SetExaggeration(*next);
+  view->Pivot().SetPosition(glm::vec3(pivot.x, pivot.y, pivot.z * *next));
+  if (atHome_) {
+    GoHome();
+  } else {
+    KeepAboveGround(std::nullopt);
+    UpdatePointerLine();
+  }
+}
+
 // The pivot at scene x, y held within the world's box, on the ground drawn there (height 0 over
-// a hole); the camera keeps its distance and angles.
+// a hole) at its drawn height; the camera keeps its distance and angles.
 void WorldWindow::StandPivot(double x, double y) {
   const OrbitState before = Orbit();
   x = std::clamp(x, -frame_.halfWidth, frame_.halfWidth);
   y = std::clamp(y, -frame_.halfHeight, frame_.halfHeight);
   const std::optional<WorldHit> hit =
       CastOverWorld(shownRegions_, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
-  view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z : 0));
+  view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z * view->Exaggeration() : 0));
   KeepAboveGround(before);
   atHome_ = false;
   UpdatePointerLine();
@@ -967,7 +989,7 @@ OrbitState WorldWindow::Orbit() const {
 
 void WorldWindow::KeepAboveGround(const std::optional<OrbitState>& before) {
   const FloorAt floor = [&](double x, double y) {
-    return CameraFloor(shownRegions_, frame_, x, y);
+    return CameraFloor(shownRegions_, frame_, x, y, view->Exaggeration());
   };
   const OrbitState now = Orbit();
   const OrbitState kept = before ? HoldStep(*before, now, floor) : Lift(now, floor);
@@ -1021,7 +1043,7 @@ bool WorldWindow::GoTo(const std::string& text) {
   camera.SetPosition(
       glm::vec3(glm::dvec3(across * std::cos(elevation), std::sin(elevation)) * kGoToDistance));
   KeepAboveGround(std::nullopt);
-  view->SetMarker(view->Pivot().Position());
+  view->SetMarker(glm::vec3(view->TruePivot()));
   lblGoTo->clear();
   goToBar_->hide();
   view->setFocus();
@@ -1047,7 +1069,8 @@ std::optional<glm::dvec3> WorldWindow::GroundAt(int x, int y) const {
 std::optional<WorldHit> WorldWindow::CastUnder(const SightLine& sight) const {
   return CastOverDrawn(
       shownRegions_, frame_, sight.from, sight.to, view->SquaresInChunks(),
-      [this](const std::string& path) { return grid_ && grid_->path == path ? grid_ : nullptr; });
+      [this](const std::string& path) { return grid_ && grid_->path == path ? grid_ : nullptr; },
+      view->Exaggeration());
 }
 
 void WorldWindow::OpenViewMenu(int x, int y) {

@@ -162,6 +162,7 @@ class WorldWindow : public QMainWindow {
   void ViewMouseEvent(QMouseEvent* event);
   bool ViewKey(QKeyEvent* event);
   void ToggleTopDown();
+  void StepExaggeration(int step);
   void StandPivot(double x, double y);
   OrbitState Orbit() const;
   // The camera kept above the ground after it moved from `before` (HoldStep), or where it stands

@@ -6,7 +6,8 @@
 _vardok_options() {
   case $1 in
     vardok-viewer)
-      echo --watch --world --screenshot --size --orbit --goto --walk --no-hud -h --help --version ;;
+      echo --watch --world --screenshot --size --orbit --goto --exaggerate --walk --no-hud -h --help \
+        --version ;;
     geodata-info) echo --json --blocks -h --help --version ;;
     geodata-map) echo -o --output --px-per-block --json -h --help --version ;;
     geodata-export) echo -o --output --format --mesh --water -h --help --version ;;
@@ -37,6 +38,7 @@ _vardok_complete() {
     geodata-export:--format) COMPREPLY=($(compgen -W 'glb ply png' -- "$cur")); return ;;
     geodata-export:--mesh) COMPREPLY=($(compgen -W 'ground water' -- "$cur")); return ;;
     geodata-map:--px-per-block) COMPREPLY=($(compgen -W '1/4 1/2 1 2 4' -- "$cur")); return ;;
+    vardok-viewer:--exaggerate) COMPREPLY=($(compgen -W '1 2 4 8 16' -- "$cur")); return ;;
     # Numbers to type: nothing to offer.
     vardok-viewer:--size | vardok-viewer:--orbit | vardok-viewer:--goto | vardok-viewer:--walk)
       return ;;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 #include <glm/vector_relational.hpp>
@@ -49,6 +50,12 @@ FrameTransforms ComputeWorldFrameTransforms(const Camera& camera, int width, int
   frame.projection =
       RangeProjection(WorldFrustum(camera, width, height, kWorldNearestPlane, kWorldFarthestPlane),
                       {kWorldNearestPlane, kWorldFarthestPlane});
+  return frame;
+}
+
+FrameTransforms ExaggeratedFrame(FrameTransforms frame, double heightScale) {
+  frame.modelView = glm::scale(frame.modelView, glm::dvec3(1, 1, heightScale));
+  frame.cameraPosition.z /= heightScale;
   return frame;
 }
 

@@ -6,6 +6,7 @@
 // its depth steps within 1e-4 of the distance. Two ranges reach from one unit out to beyond any
 // world.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,15 @@ Frustum WorldFrustum(const Camera& camera, int width, int height, double nearPla
 // ComputeFrameTransforms with WorldFrustum's projection from kWorldNearestPlane to
 // kWorldFarthestPlane: the frame the view culls with and the pointer picks with.
 FrameTransforms ComputeWorldFrameTransforms(const Camera& camera, int width, int height);
+
+// The factors heights may be drawn at in the world view.
+inline constexpr std::array<int, 5> kExaggerations = {1, 2, 4, 8, 16};
+
+// The frame with heights drawn x `heightScale`: the camera stands where it is, among the heights
+// as drawn, while scene points, boxes and lines of sight through the frame keep their true
+// heights (the frame's camera position too). Casts, culls and depths then work on the true scene
+// and meet what is drawn.
+FrameTransforms ExaggeratedFrame(FrameTransforms frame, double heightScale);
 
 // Depths along the line of sight (the eye's -z), in units.
 struct DepthSpan {

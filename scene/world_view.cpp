@@ -127,7 +127,17 @@ void WorldView::Clear() {
 }
 
 FrameTransforms WorldView::NextFrame() const {
-  return ComputeWorldFrameTransforms(*camera_, width(), height());
+  return ExaggeratedFrame(ComputeWorldFrameTransforms(*camera_, width(), height()), exaggeration_);
+}
+
+void WorldView::SetExaggeration(int k) {
+  exaggeration_ = k;
+  update();
+}
+
+glm::dvec3 WorldView::TruePivot() const {
+  const glm::dvec3 pivot(pivot_->Position());
+  return {pivot.x, pivot.y, pivot.z / exaggeration_};
 }
 
 void WorldView::ReleaseGl() {
@@ -250,6 +260,7 @@ void WorldView::paintGL() {
   DrawMeasure();
   DrawMarker();
   DrawScale();
+  DrawExaggeration();
 }
 
 void WorldView::SetMeasure(std::vector<glm::vec3> line) {

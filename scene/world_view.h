@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include <QRect>
+
 #include "scene/gl_view.h"
 
 #include "scene/projection.h"
@@ -94,6 +96,14 @@ class WorldView : public GlView {
   // The chunk service's tally since the last call (none before chunks are enabled).
   ChunkService::Tally TakeChunkTally();
 
+  // Heights drawn x k (kExaggerations): the camera and the pivot stand among the heights as
+  // drawn; the frames, and what is cast, culled, marked or measured through them, keep true
+  // heights (ExaggeratedFrame). A small label names k while it is above 1.
+  void SetExaggeration(int k);
+  int Exaggeration() const { return exaggeration_; }
+  // The pivot at its true height.
+  glm::dvec3 TruePivot() const;
+
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;
   const FrameTransforms& LastFrame() const { return frame_; }
@@ -106,8 +116,12 @@ class WorldView : public GlView {
   void SetGroundBetween(std::function<bool(const glm::dvec3&, const glm::dvec3&)> between) {
     groundBetween_ = std::move(between);
   }
-  // The labels the last frame drew.
-  const std::vector<std::string>& LabelsDrawn() const { return labelsDrawn_; }
+  // The labels the last frame drew, each with its box in view pixels.
+  struct DrawnLabel {
+    std::string text;
+    QRect box;
+  };
+  const std::vector<DrawnLabel>& LabelsDrawn() const { return labelsDrawn_; }
 
   // A pin at a scene point, drawn over everything at the same size in pixels; none: no pin.
   void SetMarker(std::optional<glm::vec3> at);
@@ -174,6 +188,8 @@ class WorldView : public GlView {
   double Nearest(const Shown& shown) const;
   bool DrawnInChunks(const Shown& shown) const;
   bool ShowsWider(double quadSide, double distance) const;
+  // The distance from the camera to the box (true heights) as drawn.
+  double DrawnDistance(const glm::dvec3& low, const glm::dvec3& high) const;
   void LightAbove(const WorldSquare& square) const;
   bool OutsideView(const glm::dvec3& low, const glm::dvec3& high) const;
   void DrawTriangles(const Buffer& buffer, std::size_t firstIndex, int triangles) const;
@@ -200,6 +216,7 @@ class WorldView : public GlView {
   void DrawLabels();
   void DrawMarker();
   void DrawScale();
+  void DrawExaggeration();
   void DrawMeasure();
   void Release(Shown& shown);
   void ReleaseGl() override;
@@ -254,6 +271,7 @@ class WorldView : public GlView {
   int frames_ = 0;
   std::optional<glm::vec3> marker_;
   std::function<bool(const glm::dvec3&, const glm::dvec3&)> groundBetween_;
-  std::vector<std::string> labelsDrawn_;
+  std::vector<DrawnLabel> labelsDrawn_;
   std::vector<glm::vec3> measure_;
+  int exaggeration_ = 1;
 };

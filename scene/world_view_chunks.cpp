@@ -76,7 +76,6 @@ void WorldView::EnableChunks() {
 // ask for: the coarsest until one of its levels is built and tells its errors.
 void WorldView::PlanChunks(const Shown& shown) {
   const WorldSquare& square = shown.square;
-  const glm::dvec3 eye = frame_.cameraPosition - square.offset;
   SquareInChunks& drawn = inChunks_.emplace_back();
   drawn.offset = square.offset;
   drawn.path = square.path;
@@ -95,15 +94,16 @@ void WorldView::PlanChunks(const Shown& shown) {
     const glm::dvec3 boxLow =
         square.offset + glm::dvec3(low.x, low.y, std::min(low.z, double(worldFloor_)));
     if (OutsideView(boxLow, square.offset + high)) continue;
-    LodChoice choice = ChunkChoice(DistanceToBox(eye, low, high),
+    LodChoice choice = ChunkChoice(DrawnDistance(square.offset + low, square.offset + high),
                                    known && !groundOnly_ ? info->second.waterShare : 0);
     choice.level = fullResolution_ ? 0 : kCoarsestChunkLevel;
     if (known && !info->second.unreadable && !fullResolution_) {
       int byQuads = kCoarsestChunkLevel;
       while (byQuads > 0 && ShowsWider(ChunkStep(byQuads) * kBlockSize, choice.distance))
         --byQuads;
-      choice.level = std::max(SelectLevel(info->second.errors, choice.distance, pixelsPerUnitAtOne_,
-                                          kChunkTolerancePixels),
+      // Heights and their errors are drawn x k.
+      choice.level = std::max(SelectLevel(info->second.errors, choice.distance / exaggeration_,
+                                          pixelsPerUnitAtOne_, kChunkTolerancePixels),
                               byQuads);
     }
     planned_.push_back({&shown, chunk, known && info->second.unreadable, boxLow,

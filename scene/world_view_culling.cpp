@@ -22,9 +22,13 @@ bool WorldView::ShowsWider(double quadSide, double distance) const {
 double WorldView::Nearest(const Shown& shown) const {
   const WorldSquare& square = shown.square;
   const glm::dvec3 half(square.halfSide, square.halfSide, 0);
-  return DistanceToBox(frame_.cameraPosition,
-                       square.offset - half + glm::dvec3(0, 0, square.lowestZ),
+  return DrawnDistance(square.offset - half + glm::dvec3(0, 0, square.lowestZ),
                        square.offset + half + glm::dvec3(0, 0, square.highestZ));
+}
+
+double WorldView::DrawnDistance(const glm::dvec3& low, const glm::dvec3& high) const {
+  const glm::dvec3 drawn(1, 1, exaggeration_);
+  return DistanceToBox(frame_.cameraPosition * drawn, low * drawn, high * drawn);
 }
 
 bool WorldView::OutsideView(const glm::dvec3& low, const glm::dvec3& high) const {

@@ -111,13 +111,13 @@ void WorldView::DrawLabels() {
     rects.push_back(box);
     boxes.push_back({{box.left(), box.top()},
                      {box.right() + 1.0, box.bottom() + 1.0},
-                     glm::length(centre - frame_.cameraPosition)});
+                     DrawnDistance(centre, centre)});
   }
   const std::vector<bool> drawn = LabelsWithoutOverlap(boxes);
   labelsDrawn_.clear();
   for (std::size_t k = 0; k < rects.size(); ++k) {
     if (!drawn[k]) continue;
-    labelsDrawn_.push_back(texts[k].toStdString());
+    labelsDrawn_.push_back({texts[k].toStdString(), rects[k]});
     painter.fillRect(rects[k], QColor(24, 24, 24));
     painter.setPen(Qt::white);
     painter.drawText(rects[k], Qt::AlignCenter, texts[k]);

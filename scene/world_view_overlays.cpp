@@ -15,7 +15,7 @@
 // arrows along which world x and world y grow on the screen.
 void WorldView::DrawScale() {
   constexpr double kMostPixels = 150, kArrow = 22;
-  const glm::dvec3 pivot(pivot_->Position());
+  const glm::dvec3 pivot = TruePivot();
   const ScaleBar bar = ChooseScaleBar(PixelsPerUnitAt(frame_, pivot), kMostPixels);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -106,4 +106,19 @@ void WorldView::DrawMeasure() {
     painter.setPen(Qt::white);
     painter.drawText(box, Qt::AlignCenter, k == 0 ? "A" : "B");
   }
+}
+
+// In the upper right corner while heights are drawn higher than they are.
+void WorldView::DrawExaggeration() {
+  if (exaggeration_ == 1) return;
+  QPainter painter(this);
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  painter.setFont(font);
+  const QString text = QString::fromUtf8("height \u00D7 %1").arg(exaggeration_);
+  const QRect place = painter.fontMetrics().boundingRect(text).adjusted(-4, -2, 4, 2);
+  painter.translate(width() - 10 - place.right(), 10 - place.top());
+  painter.fillRect(place, QColor(24, 24, 24, 160));
+  painter.setPen(Qt::white);
+  painter.drawText(0, 0, text);
 }

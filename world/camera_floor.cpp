@@ -3,7 +3,7 @@
 #include <cmath>
 
 std::optional<double> CameraFloor(std::span<const ShownRegion> regions, const WorldFrame& frame,
-                                  double x, double y) {
+                                  double x, double y, double heightScale) {
   const double worldX = WorldX(frame, {x, y, 0}), worldY = WorldY(frame, {x, y, 0});
   const RegionNumbers at = RegionAt(worldX, worldY);
   for (const ShownRegion& shown : regions) {
@@ -16,7 +16,7 @@ std::optional<double> CameraFloor(std::span<const ShownRegion> regions, const Wo
     const float highest = shown.coarse->chunkHighestZ[static_cast<std::size_t>(
         i / kChunkBlocks * kChunksPerSide + j / kChunkBlocks)];
     if (std::isinf(highest)) return std::nullopt;
-    return highest + kCameraClearance;
+    return highest * heightScale + kCameraClearance;
   }
   return std::nullopt;
 }

@@ -91,9 +91,9 @@ std::optional<PieceHit> CastCoarse(const CoarseRegion& coarse, const glm::dvec3&
 
 // A chunk mesh's ground, surface and skirts, each quad as the view draws it: (0, 1, 2), (0, 2,
 // 3). At level 0 its quads are the region view's, and the block named is the region view's: the
-// hit quad's corner nearest in space.
+// hit quad's corner nearest in space, its heights drawn x heightScale.
 std::optional<PieceHit> CastChunk(const ChunkMesh& mesh, const glm::dvec3& from,
-                                  const glm::dvec3& to) {
+                                  const glm::dvec3& to, double heightScale) {
   std::optional<PieceHit> best;
   std::size_t bestQuad = 0;
   const auto at = [&](std::size_t k) {
@@ -114,7 +114,7 @@ std::optional<PieceHit> CastChunk(const ChunkMesh& mesh, const glm::dvec3& from,
     const double half = kRegionSize / 2;
     double nearest = INFINITY;
     for (std::size_t k = bestQuad; k < bestQuad + 4; ++k) {
-      const glm::dvec3 offset = at(k) - best->point;
+      const glm::dvec3 offset = (at(k) - best->point) * glm::dvec3(1, 1, heightScale);
       if (glm::dot(offset, offset) >= nearest) continue;
       nearest = glm::dot(offset, offset);
       best->block = NearestBlock(at(k).x + half) * kBlocksPerSide + NearestBlock(half - at(k).y);
@@ -139,7 +139,7 @@ std::optional<WorldHit> CastOverWorld(std::span<const ShownRegion> regions, cons
 std::optional<WorldHit> CastOverDrawn(std::span<const ShownRegion> regions, const WorldFrame& frame,
                                       const glm::dvec3& from, const glm::dvec3& to,
                                       std::span<const SquareInChunks> inChunks,
-                                      const GridAtHand& gridOf) {
+                                      const GridAtHand& gridOf, double heightScale) {
   // Each region drawn in chunks as its chunks, the others whole.
   std::vector<const SquareInChunks*> drawnAs(regions.size(), nullptr);
   std::vector<Piece> pieces;
@@ -176,8 +176,8 @@ std::optional<WorldHit> CastOverDrawn(std::span<const ShownRegion> regions, cons
     std::shared_ptr<const CachedGrid> grid;
     if (level != kStandIn) grid = gridOf(square.path);
     if (grid && grid->identity && grid->identity == square.identity) {
-      hit =
-          CastChunk(BuildChunkMesh(grid->state, grid->storedBlocks, piece.chunk, level, {}), a, b);
+      hit = CastChunk(BuildChunkMesh(grid->state, grid->storedBlocks, piece.chunk, level, {}), a, b,
+                      heightScale);
     } else {
       // Its part of the coarse mesh, or, when the file is no longer the one drawn, the coarse
       // mesh that stands for it.

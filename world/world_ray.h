@@ -53,7 +53,9 @@ using GridAtHand = std::function<std::shared_ptr<const CachedGrid>(const std::st
 // CastOverWorld over the ground as drawn: a region whose square is in `inChunks` is met chunk by
 // chunk, each as the chunk mesh of the level drawn (ground and skirts), rebuilt from the region's
 // full grid while that is at hand and is the file drawn, or as its part of the coarse mesh.
+// Heights drawn x `heightScale` (the segment and the hit keep true heights) weigh as drawn in
+// which corner of a full-resolution quad lies nearest.
 std::optional<WorldHit> CastOverDrawn(std::span<const ShownRegion> regions, const WorldFrame& frame,
                                       const glm::dvec3& from, const glm::dvec3& to,
                                       std::span<const SquareInChunks> inChunks,
-                                      const GridAtHand& gridOf);
+                                      const GridAtHand& gridOf, double heightScale);

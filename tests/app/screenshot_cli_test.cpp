@@ -352,6 +352,14 @@ TEST_F(ScreenshotCli, HelpVersionAndUsageErrorsNeedNoDisplay) {
        2,
        "",
        "vardok-viewer: --goto needs --screenshot\nusage:"},
+      {{"--screenshot", "a.png", "--exaggerate", "8"},
+       2,
+       "",
+       "vardok-viewer: --exaggerate needs --world\nusage:"},
+      {{"--world", "w", "--screenshot", "a.png", "--exaggerate", "8", "--exaggerate", "8"},
+       2,
+       "",
+       "vardok-viewer: --exaggerate given more than once\nusage:"},
       {{"--world", "w", "--screenshot", "a.txt"},
        2,
        "",
@@ -717,14 +725,23 @@ TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
   const QString orbit =
       "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, "
       "DISTANCE not negative";
+  const QString exaggerate = "--exaggerate K must be one of 1, 2, 4, 8 and 16";
   const struct {
     const char* option;
     QString value;
     QString rule;
-  } bad[] = {{"--goto", "0", goTo},         {"--goto", "0,0,0", goTo},
-             {"--goto", "x,0", goTo},       {"--goto", "20_18,1", goTo},
-             {"--orbit", "0", orbit},       {"--orbit", "0,30,-1", orbit},
-             {"--orbit", "0,30,1,1", orbit}};
+  } bad[] = {{"--goto", "0", goTo},
+             {"--goto", "0,0,0", goTo},
+             {"--goto", "x,0", goTo},
+             {"--goto", "20_18,1", goTo},
+             {"--orbit", "0", orbit},
+             {"--orbit", "0,30,-1", orbit},
+             {"--orbit", "0,30,1,1", orbit},
+             {"--exaggerate", "3", exaggerate},
+             {"--exaggerate", "0", exaggerate},
+             {"--exaggerate", "32", exaggerate},
+             {"--exaggerate", "8.0", exaggerate},
+             {"--exaggerate", "", exaggerate}};
   for (const auto& c : bad) {
     SCOPED_TRACE((c.option + (" " + c.value)).toStdString());
     const ViewerRun run =

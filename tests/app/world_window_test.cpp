@@ -46,6 +46,7 @@
 #include "app/viewer_model.h"
 #include "app/viewer_windows.h"
 #include "app/world_window.h"
+#include "geodata/mesh_builder.h"
 #include "geodata/reader.h"
 #include "geodata/terrain_ray.h"
 #include "navigation/orbit_camera.h"
@@ -166,6 +167,13 @@ int Threads() {
   }
   return -1;
 }
+
+class NoReaderEvents : public ReaderEvents {
+ public:
+  void SetFileNameCaption(const std::string&) override {}
+  void SetCoordsCaption(const std::string&) override {}
+  bool ShowMessage(const ReaderMessage&, bool) override { return true; }
+};
 
 void ExpectColour(const QImage& image, QPoint at, QColor expected, const char* what) {
   SCOPED_TRACE(what);
@@ -623,26 +631,72 @@ TEST_F(WorldWindowTest, AResizedWindowsViewGrowsAndStillShowsTheWholeWorldAtHome
   }
 }
 
-// 200 wheel notches in, low over the generated hills: the camera stops above the ground rather
-// than diving under it, and the bottom half of the picture is terrain.
+// 200 wheel notches in, low over the generated hills, with heights as they are and drawn 16
+// times as high: the camera stops above the ground drawn beneath it rather than diving under
+// it, and the bottom half of the picture is terrain.
 TEST_F(WorldWindowTest, TheWheelStopsAboveTheGround) {
   window_->OpenFolder(VARDOK_SAMPLE_WORLD);
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
-  ASSERT_TRUE(window_->PlaceCamera(WorldPose{std::nullopt, 0, 5, std::nullopt}));
-  const QPoint centre = window_->view->rect().center();
-  for (int notch = 0; notch < 200; ++notch) {
-    QWheelEvent wheel(centre, window_->view->mapToGlobal(centre), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(window_->view, &wheel);
+  for (const int k : {1, 16}) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(window_->PlaceCamera(WorldPose{std::nullopt, 0, 5, std::nullopt, k}));
+    const QPoint centre = window_->view->rect().center();
+    for (int notch = 0; notch < 200; ++notch) {
+      QWheelEvent wheel(centre, window_->view->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(window_->view, &wheel);
+    }
+    const QImage image = window_->view->grabFramebuffer();
+    int silver = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x)
+        silver += image.pixelColor(x, y) == kSilver;
+    }
+    EXPECT_LT(silver, image.width() * image.height() / 100);
+    if (HasFailure()) image.save(QString("world_window_wheel_in_%1.png").arg(k));
+    // The camera stands 50 units above the highest block or water level of the chunk of 64 x 64
+    // blocks beneath it, as drawn.
+    const RegionNumbers corners[] = {{18, 16}, {23, 20}};  // the sample world's box
+    const WorldFrame frame = FrameAround(corners);
+    const glm::dvec3 eye = window_->view->LastFrame().cameraPosition;
+    const double x = WorldX(frame, eye), y = WorldY(frame, eye);
+    auto state = std::make_unique<GeodataState>();
+    NoReaderEvents events;
+    const std::string file =
+        std::string(VARDOK_SAMPLE_WORLD) + "/" + RegionLabel(RegionAt(x, y)) + "_conv.dat";
+    ASSERT_TRUE(ReadGeodataFile(file, *state, events).error.empty()) << file;
+    const int i = static_cast<int>((x - state->OriginX) / kBlockSize) / 64 * 64;
+    const int j = static_cast<int>((y - state->OriginY) / kBlockSize) / 64 * 64;
+    float highest = -1e9f;
+    for (int a = i; a < i + 64; ++a) {
+      for (int b = j; b < j + 64; ++b) {
+        const TBlockRecord& block = state->BlockGrid[static_cast<std::size_t>(a * 256 + b)];
+        highest = std::max({highest, block.Height, block.WaterLevel});
+      }
+    }
+    EXPECT_GE(eye.z * k, double{highest} * k + 49.9);
   }
-  const QImage image = window_->view->grabFramebuffer();
-  int silver = 0;
-  for (int y = image.height() / 2; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x)
-      silver += image.pixelColor(x, y) == kSilver;
+}
+
+// Over the generated world at home and from low, with its heights as they are and drawn 8
+// times as high, some labels are drawn and no two of them overlap.
+TEST_F(WorldWindowTest, NoTwoLabelsOverlap) {
+  window_->view->setFixedSize(1000, 800);
+  window_->OpenFolder(VARDOK_SAMPLE_WORLD);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 60000));
+  for (const WorldPose& pose : {WorldPose{}, WorldPose{std::nullopt, 30, 8, std::nullopt, 1},
+                                WorldPose{std::nullopt, 30, 8, std::nullopt, 8}}) {
+    SCOPED_TRACE(testing::Message() << pose.elevation << " " << pose.exaggeration);
+    ASSERT_TRUE(window_->PlaceCamera(pose));
+    window_->view->grabFramebuffer();
+    const auto& labels = window_->view->LabelsDrawn();
+    EXPECT_GE(labels.size(), 3u);
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+      for (std::size_t b = a + 1; b < labels.size(); ++b)
+        EXPECT_FALSE(labels[a].box.intersects(labels[b].box))
+            << labels[a].text << " " << labels[b].text;
+    }
   }
-  EXPECT_LT(silver, image.width() * image.height() / 100);
-  if (HasFailure()) image.save("world_window_wheel_in.png");
 }
 
 // Ctrl+S writes the view's picture as it is; a name that is one of the folder's files is refused.
@@ -953,6 +1007,67 @@ TEST_F(WorldChunksTest, ACameraLowOverTheGroundSeesItInTheBottomRows) {
   if (background > 0) image.save("world_low_camera.png");
 }
 
+// A ramp rising 8 units a block along x. E steps the heights up to x 8 (view focus): each
+// step the ground shows the colour the lighting rule, c * (0.2 + max(N.L, 0)), gives for the
+// slope as drawn, N and L taken among the drawn heights with the light kLightHeight above the
+// square's centre drawn as high as the rest; "height x 8" shows in the upper right corner, and
+// the line under the view names the true height. Shift+E steps back down.
+TEST_F(WorldChunksTest, ReliefIsDrawnHigherAndLitByItsDrawnSlope) {
+  Write(folder_, "20_18_conv.dat",
+        ShapedRegion(20, 18, [](int i, int) { return static_cast<std::int16_t>(8 * i); }).Take());
+  OpenAndWait(folder_);
+  WorldView& view = *window_->view;
+  QTest::mouseClick(window_->view, Qt::LeftButton, {}, {5, 5});
+  const auto darkCorner = [](const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = image.width() - 100; x < image.width(); ++x)
+        dark += qGray(image.pixel(x, y)) < 60;
+    }
+    return dark;
+  };
+  for (const int k : {1, 2, 4, 8}) {
+    SCOPED_TRACE(k);
+    if (k > 1) QTest::keyClick(window_->windowHandle(), Qt::Key_E);
+    ASSERT_EQ(view.Exaggeration(), k);
+    view.Pivot().SetPosition(glm::vec3(0, 0, 1024.0f * static_cast<float>(k)));
+    view.OrbitCamera().SetPosition(glm::vec3(0, -9000, 12000));
+    const QImage image = CompleteFrame();
+    const glm::dvec3 light(0, 0, double{kLightHeight} * k);
+    const glm::dvec3 normal = glm::normalize(glm::dvec3(-8.0 * k / kBlockSize, 0, 1));
+    for (const int i : {100, 160}) {
+      // The corner of block (i, 97), off the square's label at its centre.
+      const glm::dvec3 corner(i * kBlockSize - kRegionSize / 2, kRegionSize / 2 - 97 * kBlockSize,
+                              8 * i);
+      const glm::dvec3 drawn = corner * glm::dvec3(1, 1, k);
+      const double lit = 0.2 + std::max(glm::dot(normal, glm::normalize(light - drawn)), 0.0);
+      const QColor expected(static_cast<int>(std::lround(kLandGreen.r * lit * 255)),
+                            static_cast<int>(std::lround(kLandGreen.g * lit * 255)),
+                            static_cast<int>(std::lround(kLandGreen.b * lit * 255)));
+      const QPoint at = Pixel(corner);
+      ExpectColour(image, at, expected, "ramp");
+      const QString line = Hover(at, Read);
+      EXPECT_TRUE(line.contains(QString("block %1, 97 ").arg(i))) << line.toStdString();
+      EXPECT_TRUE(line.contains(QString(" height %1 ").arg(8 * i))) << line.toStdString();
+    }
+    if (k == 1) {
+      EXPECT_EQ(darkCorner(image), 0);
+    } else {
+      EXPECT_GT(darkCorner(image), 200);  // the label's box
+    }
+  }
+  QTest::keyClick(window_->windowHandle(), Qt::Key_E);
+  EXPECT_EQ(view.Exaggeration(), 16);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_E);
+  EXPECT_EQ(view.Exaggeration(), 16);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_E, Qt::ShiftModifier);
+  EXPECT_EQ(view.Exaggeration(), 8);
+  // The view's key: with the panel's focus it is the panel's.
+  window_->panel->setFocus();
+  QTest::keyClick(window_->windowHandle(), Qt::Key_E);
+  EXPECT_EQ(view.Exaggeration(), 8);
+}
+
 TEST_F(WorldChunksTest, LTogglesTheLevelTint) {
   // The tints of levels 0, 1 and 2 and of coarse squares, on flat ground x (0.2 + 1).
   const QColor lit[] = {{61, 230, 61}, {255, 245, 61}, {255, 92, 61}, {92, 138, 255}};
@@ -1008,17 +1123,13 @@ TEST_F(WorldChunksTest, ALabelBehindAHillIsNotDrawn) {
     window_->view->Pivot().SetPosition(glm::vec3(target));
     window_->view->OrbitCamera().SetPosition({0, -40000, 1500});
     CompleteFrame();
-    const std::vector<std::string>& labels = window_->view->LabelsDrawn();
-    EXPECT_EQ(std::count(labels.begin(), labels.end(), "20_18"), wall == kHeight ? 1 : 0);
+    const auto& labels = window_->view->LabelsDrawn();
+    EXPECT_EQ(
+        std::count_if(labels.begin(), labels.end(),
+                      [](const WorldView::DrawnLabel& label) { return label.text == "20_18"; }),
+        wall == kHeight ? 1 : 0);
   }
 }
-
-class NoReaderEvents : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  bool ShowMessage(const ReaderMessage&, bool) override { return true; }
-};
 
 // Pixels of the world view's picture that its overlays cover: the square's border lines (1
 // pixel wide, drawn over everything) and its label's box around the label's place.

@@ -8,9 +8,16 @@
 
 #include <glm/vec4.hpp>
 
+#include "geodata/terrain_ray.h"
+#include "navigation/pointer_readout.h"
 #include "scene/world_labels.h"
+#include "tests/world/world_folder.h"
+#include "tools/sample_world.h"
+#include "world/coarse_mesh.h"
+#include "world/grid_cache.h"
 #include "world/lod_selection.h"
 #include "world/world_frame.h"
+#include "world/world_ray.h"
 
 namespace {
 
@@ -183,6 +190,81 @@ TEST(DepthRanges, SplitWhereTheFewestQuadsStraddle) {
   EXPECT_LE(ranges[1].farPlane, 2000);
   // Within one ratio of each other: one range.
   EXPECT_EQ(DepthRanges(std::vector<DepthItem>{{{100, 1000}, 1}, {{50, 20000}, 1}}).size(), 1u);
+}
+
+// Heights drawn x 8, region 20_18 of the generated world in chunks at full resolution: through
+// the exaggerated frame each pixel names the block that the region view's cast meets on the
+// region's ground raised 8 times, seen from the camera where it stands among the drawn heights,
+// and the point named stands at its true height.
+TEST(ExaggeratedFrame, NamesTheBlockOfTheRaisedGroundAtItsTrueHeight) {
+  constexpr double k = 8;
+  const RegionNumbers numbers{20, 18};
+  const WorldFolder folder("exaggerated-ray");
+  folder.Write("20_18_conv.dat", MakeWorldRegion(numbers, 1));
+  GridCache grids(1);
+  const std::shared_ptr<const CachedGrid> grid = grids.Grid(folder.Path("20_18_conv.dat"));
+  const std::vector<ShownRegion> shown = {
+      {numbers, std::make_shared<const CoarseRegion>(BuildCoarseRegion(grid->state, kBlockCount))}};
+  const WorldFrame world = FrameAround(std::span(&numbers, 1));
+  const glm::dvec3 offset = RegionOffset(world, numbers);
+  SquareInChunks square{offset, grid->path, grid->identity, {}};
+  square.levels.fill(0);
+
+  auto raised = std::make_unique<GeodataState>(grid->state);
+  float highest = 0;
+  for (TBlockRecord& block : raised->BlockGrid) {
+    block.Height = static_cast<float>(block.Height * k);
+    highest = std::max(highest, block.Height);
+  }
+  raised->MinHeight = static_cast<float>(raised->MinHeight * k);
+  const GroundSurface surface(*raised);
+  // The region view's ground stands MinHeight lower.
+  const glm::dvec3 toRegionView = -offset - glm::dvec3(0, 0, raised->MinHeight);
+
+  // Cameras over the square: a line of sight from beside it could pass under its edge, where
+  // the region view has no ground and the view shows the chunks' skirts.
+  const struct {
+    glm::dvec3 pivot, camera;  // drawn heights
+  } poses[] = {{{0, 0, 8000}, {0, -15000, highest + 20000.0}},
+               {{4000, 3000, 0}, {-15000, -14000, highest + 500.0}},
+               {{-2000, 6000, 4000}, {9000, 15000, highest + 3000.0}}};
+  int hits = 0;
+  for (const auto& pose : poses) {
+    const Orbit orbit(offset + pose.pivot, offset + pose.camera);
+    const FrameTransforms drawn = ComputeWorldFrameTransforms(orbit.camera, 400, 300);
+    const FrameTransforms exaggerated = ExaggeratedFrame(drawn, k);
+    for (int y = 5; y < 300; y += 20) {
+      for (int x = 5; x < 400; x += 20) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+        // Both lines of sight cut at the same fraction, 200000 units out as drawn.
+        SightLine seen = PixelSightLine(drawn, x, y), sight = PixelSightLine(exaggerated, x, y);
+        const double cut = 200000 / glm::length(seen.to - seen.from);
+        seen.to = seen.from + (seen.to - seen.from) * cut;
+        sight.to = sight.from + (sight.to - sight.from) * cut;
+        const std::optional<GroundHit> want =
+            surface.Cast(seen.from + toRegionView, seen.to + toRegionView);
+        // The line of sight starts from the frame's camera, at its true height.
+        const glm::dvec3 along = glm::normalize(sight.to - sight.from);
+        const glm::dvec3 back = exaggerated.cameraPosition - sight.from;
+        EXPECT_LT(glm::length(back - glm::dot(back, along) * along), 1e-3);
+        const std::optional<WorldHit> got = CastOverDrawn(
+            shown, world, sight.from, sight.to, std::span(&square, 1),
+            [&](const std::string& path) { return grids.Grid(path); }, k);
+        // The chunks' last row of quads, out to the square's edge, is not the region view's.
+        if (got && (got->block / kBlocksPerSide == kBlocksPerSide - 1 ||
+                    got->block % kBlocksPerSide == kBlocksPerSide - 1))
+          continue;
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (!want) continue;
+        ++hits;
+        EXPECT_EQ(got->block, want->block);
+        EXPECT_NEAR(got->point.x, want->point.x - toRegionView.x, 0.01);
+        EXPECT_NEAR(got->point.y, want->point.y - toRegionView.y, 0.01);
+        EXPECT_NEAR(got->point.z * k, want->point.z - toRegionView.z, 0.01 * k);
+      }
+    }
+  }
+  EXPECT_GT(hits, 500);
 }
 
 TEST(BoxDepths, OnlyThePartInsideTheView) {

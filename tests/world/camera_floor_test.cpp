@@ -25,15 +25,18 @@ TEST(CameraFloor, TheHighestBlockOfTheChunkBeneathPlusTheClearance) {
   const ShownRegion shown[] = {{{20, 18}, coarse}};
   const RegionNumbers squares[] = {{20, 18}, {21, 18}};  // 21_18 has no file
   const WorldFrame frame = FrameAround(squares);
-  const auto floorAt = [&](int i, int j) {
+  const auto floorAt = [&](int i, int j, double heightScale = 1) {
     const glm::dvec3 at = ToScene(frame, i * 128.0 + 60, j * 128.0 + 60, 0);
-    return CameraFloor(shown, frame, at.x, at.y);
+    return CameraFloor(shown, frame, at.x, at.y, heightScale);
   };
   EXPECT_EQ(floorAt(130, 7), 3050);
   EXPECT_EQ(floorAt(191, 63), 3050);  // the chunk's far corner
   EXPECT_EQ(floorAt(192, 7), 150);    // the next chunk
   EXPECT_EQ(floorAt(10, 200), 150);
   EXPECT_FALSE(floorAt(300, 7));  // over 21_18, which has no file
+  // Heights drawn x 8: the clearance is kept above the drawn spire.
+  EXPECT_EQ(floorAt(130, 7, 8), 24050);
+  EXPECT_EQ(floorAt(10, 200, 8), 850);
 }
 
 }  // namespace

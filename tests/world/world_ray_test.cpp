@@ -165,9 +165,9 @@ TEST(CastOverDrawn, NamesTheBlockOfTheSurfaceDrawn) {
       // From above the region down onto its ground, steeply or grazing.
       const glm::dvec3 from = offset + glm::dvec3(across(random), across(random), height(random));
       const glm::dvec3 to = offset + glm::dvec3(across(random), across(random), -5000);
-      const std::optional<WorldHit> got =
-          CastOverDrawn(shown, frame, from, to, std::span(&square, 1),
-                        [&](const std::string& path) { return grids.Grid(path); });
+      const std::optional<WorldHit> got = CastOverDrawn(
+          shown, frame, from, to, std::span(&square, 1),
+          [&](const std::string& path) { return grids.Grid(path); }, 1);
       const std::optional<WorldHit> coarse = CastOverWorld(shown, frame, from, to);
       if (level == kStandIn) {
         ASSERT_EQ(got.has_value(), coarse.has_value());
