@@ -11,6 +11,7 @@
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
 //     frame against the region view's frame, median of 11; goal at most 1.5 x; and the files
 //     the chunks' workers read, divided by the regions whose chunks they built; goal at most 1.2;
+//     each pose again with heights drawn 16 times as high (the pivot on the ground so drawn);
 //   RSS after 200 scripted moves low across the world against RSS at the world's first complete
 //     frame at home, both before the region view is built in this process; goal within 10%;
 //   cancel: closing the world window while the world loads, wall time; goal at most 100 ms;
@@ -309,27 +310,36 @@ int main(int argc, char** argv) {
   grid.reset();
   grids.Clear();  // this benchmark's own grid is not counted in the RSS after closing
   const int poseFrames = smoke ? 1 : 11;
-  for (const Pose& pose : poses) {
-    window.view->Pivot().SetPosition(glm::vec3(pose.pivot));
-    window.view->OrbitCamera().SetPosition(pose.camera);
-    window.view->TakeChunkTally();
-    DrawUntilComplete(*window.view);
-    const ChunkService::Tally tally = window.view->TakeChunkTally();
-    const long long quads = window.view->QuadsDrawn();
-    const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
-    const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
-        poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
-    std::printf(
-        "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d), frame %.1f ms, region view "
-        "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
-        pose.name, quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
-        poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
-    const double perRegion =
-        tally.regionsBuilt > 0 ? double(tally.gridReads) / double(tally.regionsBuilt) : 0;
-    std::printf(
-        "pose %s: %zu file reads for chunks of %zu regions, %.2f per region (goal <= 1.2: %s)\n",
-        pose.name, tally.gridReads, tally.regionsBuilt, perRegion, Verdict(perRegion <= 1.2));
+  // Each pose with heights as they are and drawn 16 times as high, the pivot on the ground drawn.
+  for (const int k : {1, 16}) {
+    window.view->SetExaggeration(k);
+    for (const Pose& pose : poses) {
+      const std::string name =
+          pose.name + (k == 1 ? std::string() : " (height x " + std::to_string(k) + ")");
+      window.view->Pivot().SetPosition(glm::vec3(pose.pivot * glm::dvec3(1, 1, k)));
+      window.view->OrbitCamera().SetPosition(pose.camera);
+      window.view->TakeChunkTally();
+      DrawUntilComplete(*window.view);
+      const ChunkService::Tally tally = window.view->TakeChunkTally();
+      const long long quads = window.view->QuadsDrawn();
+      const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
+      const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
+          poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
+      std::printf(
+          "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d), frame %.1f ms, region view "
+          "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
+          name.c_str(), quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
+          poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
+      const double perRegion =
+          tally.regionsBuilt > 0 ? double(tally.gridReads) / double(tally.regionsBuilt) : 0;
+      std::printf(
+          "pose %s: %zu file reads for chunks of %zu regions, %.2f per region (goal <= 1.2: "
+          "%s)\n",
+          name.c_str(), tally.gridReads, tally.regionsBuilt, perRegion,
+          Verdict(perRegion <= 1.2));
+    }
   }
+  window.view->SetExaggeration(1);
   std::printf(
       "RSS after %d moves %.1f MB, after the first complete frame %.1f MB, ratio %.3f "
       "(goal within 10%%: %s)\n",
