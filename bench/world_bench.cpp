@@ -17,7 +17,7 @@
 //   cancel: closing the world window while the world loads, wall time; goal at most 100 ms;
 //   RSS of this process with the empty world window shown, once the world is loaded, and after
 //     the window is closed (the region view gone first); goal after closing at most 10 MB above
-//     the empty window;
+//     the empty window; and after a second world is loaded and closed, against the first closing;
 //   with reads slowed to about 20 ms per megabyte, every event the application delivers timed,
 //     paints apart: while the world loads, while the pointer sweeps across it, and while it is
 //     closed during loading; goal no event but a paint longer than 50 ms, and the closing at most
@@ -335,8 +335,7 @@ int main(int argc, char** argv) {
       std::printf(
           "pose %s: %zu file reads for chunks of %zu regions, %.2f per region (goal <= 1.2: "
           "%s)\n",
-          name.c_str(), tally.gridReads, tally.regionsBuilt, perRegion,
-          Verdict(perRegion <= 1.2));
+          name.c_str(), tally.gridReads, tally.regionsBuilt, perRegion, Verdict(perRegion <= 1.2));
     }
   }
   window.view->SetExaggeration(1);
@@ -393,5 +392,10 @@ int main(int argc, char** argv) {
   SetFileReadHook(nullptr);
   std::printf("slowed reads, cancel: closing while loading took %.1f ms (goal <= 100: %s)\n",
               slowCancel, Verdict(slowCancel <= 100));
+  // What stays after the first closing is the GL driver's for the frames it drew, bounded, if
+  // a second world's loading, drawing and closing leaves it where it was.
+  RunEventsFor(500);
+  std::printf("RSS after closing the world a second time %.1f MB, %+.1f MB from the first\n",
+              RssMb(), RssMb() - closedRss);
   return 0;
 }
