@@ -152,35 +152,42 @@ WorldWindow::WorldWindow(std::unique_ptr<UserDialogs> dialogs) : dialogs_(std::m
   GoHome();
 }
 
+// The view, wired to the window, its level tint as L has it.
+WorldView* WorldWindow::MakeView(QWidget* side) {
+  auto* made = new WorldView(side);
+  made->setObjectName("worldView");
+  made->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  made->SetLevelTint(acLevelTint->isChecked());
+  connect(acLevelTint, &QAction::toggled, made, &WorldView::SetLevelTint);
+  // The view's keys act while it has the focus, which a click in it gives.
+  made->setFocusPolicy(Qt::ClickFocus);
+  made->addAction(acLevelTint);
+  made->setMouseTracking(true);
+  made->installEventFilter(this);
+  made->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
+  connect(made, &WorldView::fileChanged, this, [this](const std::string& path) {
+    const auto found = std::find(paths_.begin(), paths_.end(), path);
+    if (found != paths_.end()) MarkChanged(static_cast<std::size_t>(found - paths_.begin()));
+  });
+  connect(made, &WorldView::renderingFailed, this, [this](const QString& message) {
+    dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
+  });
+  // Ground more than 50 units short of a label's place hides it: the label stands on the ground.
+  made->SetGroundBetween([this](const glm::dvec3& from, const glm::dvec3& to) {
+    const std::optional<WorldHit> hit = CastOverWorld(shownRegions_, frame_, from, to);
+    return hit && (1 - hit->t) * glm::length(to - from) > 50;
+  });
+  return made;
+}
+
 // The view, the line under it and the go-to field.
 QWidget* WorldWindow::MakeViewSide() {
   auto* side = new QWidget(this);
   auto* column = new QVBoxLayout(side);
   column->setContentsMargins(0, 0, 0, 0);
-  view = new WorldView(side);
-  view->setObjectName("worldView");
-  view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  connect(acLevelTint, &QAction::toggled, view, &WorldView::SetLevelTint);
-  // The view's keys act while it has the focus, which a click in it gives.
-  view->setFocusPolicy(Qt::ClickFocus);
   acLevelTint->setShortcutContext(Qt::WidgetShortcut);
-  view->addAction(acLevelTint);
-  view->setMouseTracking(true);
-  view->installEventFilter(this);
-  view->SetLattice(kCoarseVerticesPerSide, kCoarseStep * kBlockSize);
-  connect(view, &WorldView::fileChanged, this, [this](const std::string& path) {
-    const auto found = std::find(paths_.begin(), paths_.end(), path);
-    if (found != paths_.end()) MarkChanged(static_cast<std::size_t>(found - paths_.begin()));
-  });
-  connect(view, &WorldView::renderingFailed, this, [this](const QString& message) {
-    dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
-  });
+  view = MakeView(side);
   column->addWidget(view, 1);
-  // Ground more than 50 units short of a label's place hides it: the label stands on the ground.
-  view->SetGroundBetween([this](const glm::dvec3& from, const glm::dvec3& to) {
-    const std::optional<WorldHit> hit = CastOverWorld(shownRegions_, frame_, from, to);
-    return hit && (1 - hit->t) * glm::length(to - from) > 50;
-  });
   // Over the view's top left corner, outside its picture: saved pictures leave it out.
   lblLegend = new QLabel(side);
   lblLegend->setObjectName("lblLegend");
@@ -384,8 +391,20 @@ std::size_t WorldWindow::FilesRead() const {
   return loader_ ? loader_->Progress().done : 0;
 }
 
+// A fresh view takes the closed one's place: its GL context goes with it, and with the context
+// what the driver keeps for the frames it drew (some 25 MB at 1000 x 800), which nothing else
+// gives back. The old view goes once the window is gone: its context takes tens of
+// milliseconds to tear down.
 void WorldWindow::closeEvent(QCloseEvent* event) {
   Release();
+  QWidget* side = view->parentWidget();
+  WorldView* fresh = MakeView(side);
+  delete side->layout()->replaceWidget(view, fresh);
+  view->hide();
+  view->deleteLater();
+  view = fresh;
+  lblLegend->raise();
+  GoHome();
   QMainWindow::closeEvent(event);
 }
 

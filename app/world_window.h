@@ -121,13 +121,15 @@ class WorldWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Closing releases everything: the load under way and the chunks' workers stop, the timers
-  // stop, the buffers and caches are freed, and the panel is emptied.
+  // stop, the buffers and caches are freed, the panel is emptied, and a fresh view without a GL
+  // context takes the view's place.
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   // Stops the load and the view's work and drops what they hold.
+  WorldView* MakeView(QWidget* side);
   QWidget* MakeViewSide();
   QWidget* MakePanelSide();
   void Release();

@@ -1,7 +1,7 @@
 #pragma once
 // The generated worlds the benchmarks share, made once with make-sample-geodata into the build's
-// bench/ folder and reused: the large one of 16 x 14 squares with every defect, and a 3 x 3 one
-// for smoke runs. Needs BENCH_DIR and MAKE_SAMPLE_GEODATA_PATH.
+// bench/ folder and reused: the large one of 16 x 14 squares with every defect, a 3 x 3 one for
+// smoke runs, and worlds of any size asked for. Needs BENCH_DIR and MAKE_SAMPLE_GEODATA_PATH.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,10 @@ inline std::filesystem::path World(const std::string& name, const std::string& x
 
 inline std::filesystem::path LargeWorld() {
   return World("world", "10..25", "10..23");
+}
+// Regions xs by ys ("10..41" "10..41"), as make-sample-geodata takes them.
+inline std::filesystem::path SizedWorld(const std::string& xs, const std::string& ys) {
+  return World("world-" + xs + "-" + ys, xs, ys);
 }
 inline std::filesystem::path SmokeWorld() {
   return World("world-smoke", "10..12", "10..12");

@@ -1,12 +1,16 @@
-// bench-world [--smoke]: the world view on the large generated world (16 x 14 squares with every
-// defect), each figure against its baseline measured in this run:
+// bench-world [--smoke | --regions X0..X1 Y0..Y1]: the world view on the large generated world
+// (16 x 14 squares with every defect; or the regions given, the world made once and kept beside
+// it), each figure against its baseline measured in this run:
 //   folder to first complete frame: `vardok-viewer --world W --screenshot` against `geodata-map W`,
 //     wall time, median of 3 runs; goal at most 2 x;
+//   folder to first complete frame in this process: opening the folder in the world window until
+//     a frame at home has every chunk it wants, against `geodata-info --json` over the same files
+//     on one core; goal at most 1.2 x;
 //   frame at home: a frame of the world window at home against a frame of the region view with
 //     the sample region (each through grabFramebuffer, both views 1000 x 800), median of 31;
 //     goal at most 1.5 x;
 //   peak RSS: of the world screenshot run against `vardok-viewer --screenshot` with the sample
-//     region, median of 3 runs; goal at most 150 MB more;
+//     region, median of 3 runs; goal at most 150 MB and 25 KB a region more;
 //   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
 //     frame against the region view's frame, median of 11; goal at most 1.5 x; and the files
@@ -27,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -194,11 +199,14 @@ std::vector<Pose> Poses(WorldWindow& window, const CachedGrid& grid, const glm::
 
 int main(int argc, char** argv) {
   const bool smoke = argc == 2 && std::string_view(argv[1]) == "--smoke";
-  if (argc != 1 && !smoke) {
-    std::fputs("usage: bench-world [--smoke]\n", stderr);
+  const bool sized = argc == 4 && std::string_view(argv[1]) == "--regions";
+  if (argc != 1 && !smoke && !sized) {
+    std::fputs("usage: bench-world [--smoke | --regions X0..X1 Y0..Y1]\n", stderr);
     return 2;
   }
-  const std::filesystem::path world = smoke ? SmokeWorld() : LargeWorld();
+  const std::filesystem::path world = smoke   ? SmokeWorld()
+                                      : sized ? SizedWorld(argv[2], argv[3])
+                                              : LargeWorld();
   const int runs = smoke ? 1 : 3;
   const int frames = smoke ? 1 : 31;
   const std::string out = (std::filesystem::path(BENCH_DIR) / "world-bench.png").string();
@@ -211,6 +219,12 @@ int main(int argc, char** argv) {
   const Timed tool = TimeProgram(runs, {GEODATA_MAP_PATH, world.string(), "-o", map}, {1});
   const Timed region =
       TimeProgram(runs, {VIEWER_PATH, "--screenshot", out, SAMPLE_REGION_PATH}, {0});
+  // Parsing the same files on one core, their bytes in the page cache.
+  std::error_code error;
+  const std::vector<std::string> files = ListGeodataFiles(world.string(), error);
+  std::vector<std::string> info = {"/usr/bin/taskset", "-c", "0", GEODATA_INFO_PATH, "--json"};
+  info.insert(info.end(), files.begin(), files.end());
+  const Timed parse = TimeProgram(runs, info, {1});
   std::filesystem::remove(out);
   std::filesystem::remove(map);
 
@@ -226,12 +240,15 @@ int main(int argc, char** argv) {
   const double emptyRss = RssMb();
   QEventLoop loop;
   QObject::connect(&window, &WorldWindow::loaded, &loop, &QEventLoop::quit);
+  const auto opened = std::chrono::steady_clock::now();
   window.OpenFolder(world.string());
   if (!window.Loaded()) loop.exec();
   window.GoHome();
+  DrawUntilComplete(*window.view);
+  const double loadSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
 
   // Flying low across the world's diagonal and back, after the first complete frame at home.
-  DrawUntilComplete(*window.view);
   const double firstRss = RssMb();
   const int moves = 200;
   const glm::dvec3 homePivot = window.view->Pivot().Position();
@@ -270,15 +287,20 @@ int main(int argc, char** argv) {
       worldFrame, regionFrame, worldFrame / regionFrame, Verdict(worldFrame <= 1.5 * regionFrame),
       frames);
   std::printf(
+      "in the process: folder to first complete frame %.3f s, geodata-info --json on one core "
+      "%.3f s, ratio %.2f (goal <= 1.2: %s), one load against the median of %d\n",
+      loadSeconds, parse.seconds, loadSeconds / parse.seconds,
+      Verdict(loadSeconds <= 1.2 * parse.seconds), runs);
+  // 150 MB, and a summary of 25 KB for each region.
+  const double allowance = 150 + 0.025 * static_cast<double>(files.size());
+  std::printf(
       "peak RSS %.1f MB, region viewer on the sample region %.1f MB: %.1f MB more "
-      "(goal <= 150: %s), median of %d\n",
-      shot.maxRssMb, region.maxRssMb, shot.maxRssMb - region.maxRssMb,
-      Verdict(shot.maxRssMb - region.maxRssMb <= 150), runs);
+      "(goal <= %.1f, 150 + 25 KB x %zu files: %s), median of %d\n",
+      shot.maxRssMb, region.maxRssMb, shot.maxRssMb - region.maxRssMb, allowance, files.size(),
+      Verdict(shot.maxRssMb - region.maxRssMb <= allowance), runs);
 
   // The whole region nearest the world's middle, for the poses near the ground, so that they
   // look over the world rather than out of it.
-  std::error_code error;
-  const std::vector<std::string> files = ListGeodataFiles(world.string(), error);
   int lowX = INT_MAX, highX = INT_MIN, lowY = INT_MAX, highY = INT_MIN;
   for (const std::string& path : files) {
     if (const auto named = ParseRegionFileName(std::filesystem::path(path).filename().string())) {

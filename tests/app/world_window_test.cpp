@@ -361,7 +361,8 @@ TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
 }
 
 // A world loaded and drawn, its chunks' workers started: closing the window stops them and
-// drops the squares and the panel's rows.
+// drops the squares, the panel's rows and the view's GL context; a fresh view draws the next
+// folder.
 TEST_F(WorldWindowTest, ClosingReleasesTheWorkersAndTheSquares) {
   QTemporaryDir folder;
   Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
@@ -369,10 +370,19 @@ TEST_F(WorldWindowTest, ClosingReleasesTheWorkersAndTheSquares) {
   OpenAndWait(folder);
   window_->view->grabFramebuffer();
   ASSERT_GT(Threads(), threads);
+  ASSERT_TRUE(window_->view->isValid());
   window_->close();
   EXPECT_EQ(Threads(), threads);
   EXPECT_EQ(window_->view->Squares(), 0);
   EXPECT_EQ(window_->panel->rowCount(), 0);
+  // The view's GL context is gone with the view, and a fresh view draws the next folder.
+  EXPECT_FALSE(window_->view->isValid());
+  window_->show();
+  OpenAndWait(folder);
+  const QImage image = window_->view->grabFramebuffer();
+  EXPECT_TRUE(window_->view->isValid());
+  EXPECT_EQ(window_->view->Squares(), 1);
+  EXPECT_NE(image.pixelColor(image.rect().center()), kSilver);
 }
 
 // Each poll places only what arrived: a file's row is written once, when it arrives, however
