@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "geodata/number_text.h"
 
@@ -231,6 +232,22 @@ class BlockStreamParser {
 };
 
 // One chunk buffer: the unparsed tail of the last chunk, then the next read behind it.
+// Each thread keeps the buffer of its last read for the next: where large blocks get pages of
+// their own, a fresh one would be mapped and faulted in for every file (a third of a world's
+// loading time). A read within a read (from a message box's event loop) takes a buffer of its
+// own.
+struct KeptBuffer {
+  std::unique_ptr<std::byte[]> bytes;
+  std::size_t capacity = 0;
+};
+thread_local KeptBuffer keptBuffer;
+
+KeptBuffer TakeBuffer(std::size_t size) {
+  KeptBuffer taken = std::exchange(keptBuffer, {});
+  if (taken.capacity < size) taken = {std::make_unique_for_overwrite<std::byte[]>(size), size};
+  return taken;
+}
+
 class ChunkBuffer {
  public:
   ChunkBuffer(ChunkSource& source, ReadSummary& summary)
@@ -238,16 +255,20 @@ class ChunkBuffer {
         summary_(summary),
         capacity_(static_cast<std::size_t>(
             std::clamp<std::uint64_t>(source.ExpectedSize(), kSmallestChunk, kChunkSize))),
-        bytes_(std::make_unique_for_overwrite<std::byte[]>(capacity_)) {}
+        buffer_(TakeBuffer(capacity_)),
+        bytes_(buffer_.bytes.get()) {}
+  ~ChunkBuffer() { keptBuffer = std::move(buffer_); }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
 
-  const std::byte* data() const { return bytes_.get(); }
+  const std::byte* data() const { return bytes_; }
   std::size_t size() const { return size_; }
   bool AtEnd() const { return atEnd_; }
 
   // One more read behind what is held; false at the end of the file or on a failed read, which
   // ends the reading as the end of the file would.
   bool Fill() {
-    const std::int64_t n = source_.Read({bytes_.get() + size_, capacity_ - size_});
+    const std::int64_t n = source_.Read({bytes_ + size_, capacity_ - size_});
     if (n > 0) {
       size_ += static_cast<std::size_t>(n);
       return true;
@@ -259,14 +280,15 @@ class ChunkBuffer {
   // Drops the first `count` bytes, keeping the rest at the front.
   void Consume(std::size_t count) {
     size_ -= count;
-    std::memmove(bytes_.get(), bytes_.get() + count, size_);
+    std::memmove(bytes_, bytes_ + count, size_);
   }
 
  private:
   ChunkSource& source_;
   ReadSummary& summary_;
   std::size_t capacity_;  // at most 1 MB, less for a smaller file
-  std::unique_ptr<std::byte[]> bytes_;
+  KeptBuffer buffer_;
+  std::byte* bytes_;
   std::size_t size_ = 0;
   bool atEnd_ = false;
 };
