@@ -892,15 +892,9 @@ bool WorldWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::KeyPress:
         return ViewKey(static_cast<QKeyEvent*>(event));
-      case QEvent::Wheel: {
-        const OrbitState before = Orbit();
-        ZoomOrbitCamera(view->OrbitCamera(), static_cast<QWheelEvent*>(event)->angleDelta().y(),
-                        bounds_);
-        KeepAboveGround(before);
-        atHome_ = false;
-        UpdatePointerLine();
+      case QEvent::Wheel:
+        Zoom(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
-      }
       case QEvent::Leave:
         pointer_.reset();
         UpdatePointerLine();
@@ -934,18 +928,17 @@ bool WorldWindow::ViewKey(QKeyEvent* event) {
     case Qt::Key_T:
       ToggleTopDown();
       return true;
-    case Qt::Key_E:
-      StepExaggeration(event->modifiers() & Qt::ShiftModifier ? -1 : 1);
-      return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-      const OrbitState before = Orbit();
-      ZoomOrbitCamera(view->OrbitCamera(), event->key() == Qt::Key_PageUp ? 120 : -120, bounds_);
-      KeepAboveGround(before);
-      atHome_ = false;
-      UpdatePointerLine();
+    case Qt::Key_E: {
+      // E up, Shift+E down; with any other modifier it is not the view's.
+      const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+      if (held != Qt::NoModifier && held != Qt::ShiftModifier) return false;
+      StepExaggeration(held == Qt::ShiftModifier ? -1 : 1);
       return true;
     }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      Zoom(event->key() == Qt::Key_PageUp ? 120 : -120);
+      return true;
     default:
       return false;
   }
@@ -979,7 +972,7 @@ void WorldWindow::StepExaggeration(int step) {
   if (next < kExaggerations.begin() || next >= kExaggerations.end()) return;
   const glm::dvec3 pivot = view->TruePivot();
   view->SetExaggeration(*next);
-  view->Pivot().SetPosition(glm::vec3(pivot.x, pivot.y, pivot.z * *next));
+  view->SetTruePivot(pivot);
   if (atHome_) {
     GoHome();
   } else {
@@ -994,12 +987,25 @@ void WorldWindow::StandPivot(double x, double y) {
   const OrbitState before = Orbit();
   x = std::clamp(x, -frame_.halfWidth, frame_.halfWidth);
   y = std::clamp(y, -frame_.halfHeight, frame_.halfHeight);
-  const std::optional<WorldHit> hit =
-      CastOverWorld(shownRegions_, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
-  view->Pivot().SetPosition(glm::vec3(x, y, hit ? hit->point.z * view->Exaggeration() : 0));
+  view->SetTruePivot({x, y, GroundHeight(x, y).value_or(0)});
   KeepAboveGround(before);
   atHome_ = false;
   UpdatePointerLine();
+}
+
+void WorldWindow::Zoom(int delta) {
+  const OrbitState before = Orbit();
+  ZoomOrbitCamera(view->OrbitCamera(), delta, bounds_);
+  KeepAboveGround(before);
+  atHome_ = false;
+  UpdatePointerLine();
+}
+
+std::optional<double> WorldWindow::GroundHeight(double x, double y) const {
+  const std::optional<WorldHit> hit =
+      CastOverWorld(shownRegions_, frame_, glm::dvec3(x, y, 1e7), glm::dvec3(x, y, -1e7));
+  if (!hit) return std::nullopt;
+  return hit->point.z;
 }
 
 OrbitState WorldWindow::Orbit() const {
@@ -1119,10 +1125,7 @@ void WorldWindow::ShowMeasure() {
     constexpr int kSteps = 64;
     for (int k = 1; k < kSteps; ++k) {
       glm::dvec3 at = glm::mix(*measureFrom_, *measureTo_, double(k) / kSteps);
-      if (const std::optional<WorldHit> hit = CastOverWorld(
-              shownRegions_, frame_, {at.x, at.y, at.z + 1e7}, {at.x, at.y, at.z - 1e7})) {
-        at.z = hit->point.z;
-      }
+      at.z = GroundHeight(at.x, at.y).value_or(at.z);
       line.push_back(glm::vec3(at));
     }
     line.push_back(glm::vec3(*measureTo_));

@@ -166,6 +166,10 @@ class WorldWindow : public QMainWindow {
   void ToggleTopDown();
   void StepExaggeration(int step);
   void StandPivot(double x, double y);
+  // The wheel's step by `delta` (120 a notch in), held above the ground.
+  void Zoom(int delta);
+  // The true height of the coarse ground at scene x, y; none over a hole or off the world.
+  std::optional<double> GroundHeight(double x, double y) const;
   OrbitState Orbit() const;
   // The camera kept above the ground after it moved from `before` (HoldStep), or where it stands
   // now without one (Lift).

@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
     for (const Pose& pose : poses) {
       const std::string name =
           pose.name + (k == 1 ? std::string() : " (height x " + std::to_string(k) + ")");
-      window.view->Pivot().SetPosition(glm::vec3(pose.pivot * glm::dvec3(1, 1, k)));
+      window.view->SetTruePivot(pose.pivot);
       window.view->OrbitCamera().SetPosition(pose.camera);
       window.view->TakeChunkTally();
       DrawUntilComplete(*window.view);
@@ -414,10 +414,10 @@ int main(int argc, char** argv) {
   SetFileReadHook(nullptr);
   std::printf("slowed reads, cancel: closing while loading took %.1f ms (goal <= 100: %s)\n",
               slowCancel, Verdict(slowCancel <= 100));
-  // What stays after the first closing is the GL driver's for the frames it drew, bounded, if
-  // a second world's loading, drawing and closing leaves it where it was.
+  // A second world's loading, drawing and closing leaves the memory where the first closing did.
   RunEventsFor(500);
+  const double closedAgainRss = RssMb();
   std::printf("RSS after closing the world a second time %.1f MB, %+.1f MB from the first\n",
-              RssMb(), RssMb() - closedRss);
+              closedAgainRss, closedAgainRss - closedRss);
   return 0;
 }

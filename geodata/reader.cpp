@@ -255,20 +255,19 @@ class ChunkBuffer {
         summary_(summary),
         capacity_(static_cast<std::size_t>(
             std::clamp<std::uint64_t>(source.ExpectedSize(), kSmallestChunk, kChunkSize))),
-        buffer_(TakeBuffer(capacity_)),
-        bytes_(buffer_.bytes.get()) {}
+        buffer_(TakeBuffer(capacity_)) {}
   ~ChunkBuffer() { keptBuffer = std::move(buffer_); }
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
 
-  const std::byte* data() const { return bytes_; }
+  const std::byte* data() const { return buffer_.bytes.get(); }
   std::size_t size() const { return size_; }
   bool AtEnd() const { return atEnd_; }
 
   // One more read behind what is held; false at the end of the file or on a failed read, which
   // ends the reading as the end of the file would.
   bool Fill() {
-    const std::int64_t n = source_.Read({bytes_ + size_, capacity_ - size_});
+    const std::int64_t n = source_.Read({buffer_.bytes.get() + size_, capacity_ - size_});
     if (n > 0) {
       size_ += static_cast<std::size_t>(n);
       return true;
@@ -280,7 +279,7 @@ class ChunkBuffer {
   // Drops the first `count` bytes, keeping the rest at the front.
   void Consume(std::size_t count) {
     size_ -= count;
-    std::memmove(bytes_, bytes_ + count, size_);
+    std::memmove(buffer_.bytes.get(), buffer_.bytes.get() + count, size_);
   }
 
  private:
@@ -288,7 +287,6 @@ class ChunkBuffer {
   ReadSummary& summary_;
   std::size_t capacity_;  // at most 1 MB, less for a smaller file
   KeptBuffer buffer_;
-  std::byte* bytes_;
   std::size_t size_ = 0;
   bool atEnd_ = false;
 };

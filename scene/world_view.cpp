@@ -140,6 +140,10 @@ glm::dvec3 WorldView::TruePivot() const {
   return {pivot.x, pivot.y, pivot.z / exaggeration_};
 }
 
+void WorldView::SetTruePivot(const glm::dvec3& at) {
+  pivot_->SetPosition(glm::vec3(at.x, at.y, at.z * exaggeration_));
+}
+
 void WorldView::ReleaseGl() {
   for (auto& [key, shown] : squares_)
     Release(shown);

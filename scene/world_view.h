@@ -101,8 +101,9 @@ class WorldView : public GlView {
   // heights (ExaggeratedFrame). A small label names k while it is above 1.
   void SetExaggeration(int k);
   int Exaggeration() const { return exaggeration_; }
-  // The pivot at its true height.
+  // The pivot at its true height, and the pivot put at a point of true height.
   glm::dvec3 TruePivot() const;
+  void SetTruePivot(const glm::dvec3& at);
 
   // The transforms of the frame the camera gives now (the next frame's), and of the last frame.
   FrameTransforms NextFrame() const;

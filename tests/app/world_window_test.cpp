@@ -1072,6 +1072,8 @@ TEST_F(WorldChunksTest, ReliefIsDrawnHigherAndLitByItsDrawnSlope) {
   EXPECT_EQ(view.Exaggeration(), 16);
   QTest::keyClick(window_->windowHandle(), Qt::Key_E, Qt::ShiftModifier);
   EXPECT_EQ(view.Exaggeration(), 8);
+  QTest::keyClick(window_->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(view.Exaggeration(), 8);
   // The view's key: with the panel's focus it is the panel's.
   window_->panel->setFocus();
   QTest::keyClick(window_->windowHandle(), Qt::Key_E);
