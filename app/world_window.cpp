@@ -494,8 +494,8 @@ void WorldWindow::Place(const std::vector<std::size_t>& merged) {
   }
   for (const std::size_t i : touched) {
     const bool drawn = Drawn(*files_[i].entry);
-    // Meshes not yet moved to the view: they arrived after the square was shown without them.
-    const bool fresh = files_[i].coarse && !files_[i].coarse->ground.empty();
+    // The summary arrived after the square was shown without it.
+    const bool fresh = files_[i].coarse && !files_[i].coarseShown;
     if (drawn && (!shown_[i] || fresh)) ShowFile(i);
     if (!drawn && shown_[i]) view->RemoveSquare(static_cast<int>(i));
     shown_[i] = drawn;
@@ -536,14 +536,13 @@ void WorldWindow::SetFrame(const WorldFrame& frame) {
 void WorldWindow::ShowFile(std::size_t file) {
   const CatalogueEntry& entry = *files_[file].entry;
   WorldSquare square;
-  if (CoarseRegion* coarse = files_[file].coarse.get()) {
+  if (const CoarseRegion* coarse = files_[file].coarse.get()) {
+    files_[file].coarseShown = true;
     if (coarse->heldQuads > 0) {
       lowest_ = std::min(lowest_, static_cast<double>(coarse->lowestZ));
       highest_ = std::max(highest_, static_cast<double>(coarse->highestZ));
     }
-    // From now on the meshes live in the view; the pointer line needs only the heights.
-    square.ground = std::move(coarse->ground);
-    square.water = std::move(coarse->water);
+    square.coarse = files_[file].coarse;
     square.triangles = 2 * coarse->heldQuads;
     square.lowestZ = coarse->lowestZ;
     square.highestZ = coarse->highestZ;
@@ -558,14 +557,13 @@ void WorldWindow::ShowFile(std::size_t file) {
       for (int k = 0; k < n; ++k) {
         const int a = side == 0 ? k : side == 1 ? last : side == 2 ? last - k : 0;
         const int b = side == 0 ? last : side == 1 ? last - k : side == 2 ? 0 : k;
-        square.borderHeights.push_back(coarse->groundHeights[static_cast<std::size_t>(a * n + b)]);
+        square.borderHeights.push_back(coarse->At(a, b).height);
       }
     }
     // The centre vertex stands where a held quad has it.
     const int centre = kCoarseVerticesPerSide / 2;
     if (coarse->heldQuads > centre * kCoarseQuadsPerSide + centre)
-      square.centreZ =
-          coarse->groundHeights[static_cast<std::size_t>(centre * kCoarseVerticesPerSide + centre)];
+      square.centreZ = coarse->At(centre, centre).height;
   }
   square.offset = RegionOffset(frame_, *entry.region);
   square.halfSide = static_cast<float>(kRegionSize / 2);

@@ -190,8 +190,8 @@ class WorldWindow : public QMainWindow {
   std::unique_ptr<RegionLoader> loader_;
   std::vector<std::string> paths_;  // the listing's files
   std::error_code listError_;
-  std::vector<LoadedFile> files_;  // the coarse meshes moved to the view once shown
-  std::vector<bool> shown_;        // by files_
+  std::vector<LoadedFile> files_;
+  std::vector<bool> shown_;  // by files_
   // The squares shown with their coarse ground, as the casts take them, and the file of each.
   std::vector<ShownRegion> shownRegions_;
   std::vector<std::size_t> shownFiles_;

@@ -53,23 +53,6 @@ inline void SetColour(TMeshVertex& v, const TColour& c) {
   std::memcpy(&v.r, &c, sizeof c);  // r, g, b, a follow one another in both
 }
 
-// The colours a block's vertex can take, by ColourIndex.
-constexpr std::array<TColour, 4> kBlockColours = {kWaterColour, kLandGreen, kBrown, kYellow};
-
-// Water vertices take the water colour; ground vertices a colour by block type, flat blocks the
-// water colour when not above their water level.
-inline std::uint8_t ColourIndex(const TBlockRecord& record, bool water) {
-  if (water) return 0;
-  switch (record.BlockType) {
-    case 0x0000:
-      return record.Height > record.WaterLevel ? 1 : 0;
-    case 0x0040:
-      return 2;
-    default:
-      return 3;
-  }
-}
-
 // Writes the colour and position of the block's vertex; texture coordinate and normal are left
 // as they are (zero in a fresh vertex).
 inline void WriteBlockVertex(TMeshVertex& v, const GeodataState& state, const TBlockRecord& record,

@@ -4,6 +4,8 @@
 // in region-centred scene coordinates: x = world x - CenterX, y = CenterY - world y,
 // z = height (or water level) - MinHeight, one scene unit per world unit.
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,6 +22,23 @@ inline constexpr TColour kLandGreen{0.184314f, 0.309804f, 0.184314f, 1.0f};
 inline constexpr TColour kBrown{0.59f, 0.41f, 0.31f, 1.0f};
 inline constexpr TColour kYellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr TColour kBlue{0.0f, 0.0f, 1.0f, 1.0f};
+
+// The colours a block's vertex can take, by ColourIndex.
+inline constexpr std::array<TColour, 4> kBlockColours = {kWaterColour, kLandGreen, kBrown, kYellow};
+
+// Water vertices take the water colour; ground vertices a colour by block type, flat blocks the
+// water colour when not above their water level.
+inline std::uint8_t ColourIndex(const TBlockRecord& record, bool water) {
+  if (water) return 0;
+  switch (record.BlockType) {
+    case 0x0000:
+      return record.Height > record.WaterLevel ? 1 : 0;
+    case 0x0040:
+      return 2;
+    default:
+      return 3;
+  }
+}
 
 // Quad (i, j), for i and j in 0..254, joins the blocks (i, j), (i+1, j), (i+1, j+1), (i, j+1);
 // quads follow one another with i outer and j inner.

@@ -13,9 +13,13 @@
 #include "world/chunk_mesh.h"
 
 // The colours L tints the world's pieces with: chunks of levels 0, 1 and 2 (green, yellow, red),
-// then coarse squares and parts (blue).
-inline constexpr float kLevelTints[kChunkLevels + 1][3] = {
-    {0.2f, 0.75f, 0.2f}, {0.85f, 0.8f, 0.2f}, {0.85f, 0.3f, 0.2f}, {0.3f, 0.45f, 0.85f}};
+// then coarse squares and parts (blue), then merged tiles (purple).
+inline constexpr int kTileTint = kChunkLevels + 1;
+inline constexpr float kLevelTints[kTileTint + 1][3] = {{0.2f, 0.75f, 0.2f},
+                                                        {0.85f, 0.8f, 0.2f},
+                                                        {0.85f, 0.3f, 0.2f},
+                                                        {0.3f, 0.45f, 0.85f},
+                                                        {0.6f, 0.35f, 0.8f}};
 
 // Lattice steps per drawn quad side, finest first.
 inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};

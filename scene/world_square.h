@@ -1,15 +1,19 @@
 #pragma once
 // One square of the world as the world view draws it: its ground and water as indexed triangles
-// over the view's shared index list, placed in the world by an offset.
+// over the view's shared index list, made from the region's summary when drawn, placed in the
+// world by an offset.
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
-#include "geodata/mesh_vertex.h"
+#include "world/coarse_mesh.h"
 #include "world/file_identity.h"
 
 struct WorldSquare {
@@ -18,10 +22,10 @@ struct WorldSquare {
     Messages,  // read with messages: a red border
     Broken,    // nothing to draw from: a red square
   };
-  // Vertices with normals, in the square's own frame; the first `triangles` triangles of the
-  // view's index list are drawn of each.
-  std::vector<TMeshVertex> ground;
-  std::vector<TMeshVertex> water;
+  // The region's summary, whose ground and water (CoarseVertices) stand in the square's own
+  // frame; the first `triangles` triangles of the view's index list are drawn of each. None: no
+  // ground.
+  std::shared_ptr<const CoarseRegion> coarse;
   int triangles = 0;
   glm::dvec3 offset{0.0};  // added to every point of the square's own frame
   float halfSide = 0;      // the square spans -halfSide..halfSide in x and y of its own frame
@@ -50,3 +54,12 @@ struct WorldSquare {
   // above the region's centre, has z = height - minHeight.
   float minHeight = 0;
 };
+
+// The place of a square in the world's grid of squares. Centres stand on whole or half multiples
+// of the side (a world an even number of squares across has its centre on a border), so they
+// are rounded one way, never away from zero.
+inline std::pair<long long, long long> GridPlace(const WorldSquare& square) {
+  const double side = 2.0 * square.halfSide;
+  return {static_cast<long long>(std::floor(square.offset.x / side + 0.5)),
+          static_cast<long long>(std::floor(square.offset.y / side + 0.5))};
+}

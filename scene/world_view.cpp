@@ -5,8 +5,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <GL/gl.h>
@@ -31,6 +34,9 @@ constexpr std::size_t kChunkBytes = 12u << 20;
 // coarsened, those whose quads show smallest on screen first, until they fit (or all are at
 // their coarsest).
 constexpr long long kFrameQuadBudget = 81920;
+// The squares' meshes kept uploaded: those not drawn for longest go first. About 250 squares
+// of 250 KB; a frame draws far fewer whole (the rest are far, drawn merged, or near, in chunks).
+constexpr std::size_t kMeshBytes = 64u << 20;
 constexpr int kChunkPollMilliseconds = 15;
 
 }  // namespace
@@ -77,12 +83,7 @@ void WorldView::ShowSquare(int key, WorldSquare square) {
   if (const auto old = squares_.find(key); old != squares_.end()) RemoveSquare(key);
   Shown& shown = squares_[key];
   shown.square = std::move(square);
-  // Uploaded now, so that its arrays are gone before the next square arrives.
-  if (CanDraw()) {
-    makeCurrent();
-    Upload(shown);
-    doneCurrent();
-  }
+  StaleTiles(shown.square);
   update();
 }
 
@@ -90,6 +91,10 @@ void WorldView::MoveSquare(int key, const glm::dvec3& offset) {
   const auto found = squares_.find(key);
   if (found == squares_.end()) return;
   found->second.square.offset = offset;
+  // The world's frame changed: the tiles are placed anew.
+  for (auto& [place, tile] : tiles_)
+    tile.stale = true;
+  gridChanged_ = true;
   update();
 }
 
@@ -101,6 +106,7 @@ void WorldView::RemoveSquare(int key) {
     Release(found->second);
     doneCurrent();
   }
+  StaleTiles(found->second.square);
   squares_.erase(found);
   update();
 }
@@ -114,9 +120,13 @@ void WorldView::Clear() {
     makeCurrent();
     for (auto& [key, shown] : squares_)
       Release(shown);
+    for (auto& [key, tile] : tiles_)
+      Release(tile);
     ReleaseChunks();
     doneCurrent();
   }
+  tiles_.clear();
+  gridChanged_ = true;
   uploadedChunks_.clear();
   chunkCache_.Clear();
   squares_.clear();
@@ -144,9 +154,56 @@ void WorldView::SetTruePivot(const glm::dvec3& at) {
   pivot_->SetPosition(glm::vec3(at.x, at.y, at.z * exaggeration_));
 }
 
+// A square drawn whole or in chunks, when the view sees it.
+void WorldView::PlanShown(Shown& shown) {
+  const WorldSquare& s = shown.square;
+  const glm::dvec3 half(s.halfSide, s.halfSide, 0);
+  if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestBlockZ, worldFloor_)),
+                  s.offset + half + glm::dvec3(0, 0, s.highestBlockZ))) {
+    return;
+  }
+  if (!shown.uploaded) Upload(shown);
+  if (chunkService_ && !shown.sides.empty()) HangSkirts(shown);
+  shown.lastDrawn = frames_;
+  if (DrawnInChunks(shown)) {
+    PlanChunks(shown);
+  } else {
+    PlanSquare(shown);
+  }
+}
+
+// Releases the meshes not drawn for longest until those kept fit kMeshBytes; never one the
+// last frame drew.
+void WorldView::EvictMeshes() {
+  if (meshBytes_ <= kMeshBytes) return;
+  // By the frame that last drew it: a square, or a tile (which is then forgotten).
+  std::vector<std::pair<int, std::variant<Shown*, TileKey>>> idle;
+  for (auto& [key, shown] : squares_) {
+    if (shown.uploaded && shown.lastDrawn != frames_) idle.push_back({shown.lastDrawn, &shown});
+  }
+  for (const auto& [key, tile] : tiles_) {
+    if (tile.lastDrawn != frames_) idle.push_back({tile.lastDrawn, key});
+  }
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [drawn, what] : idle) {
+    if (meshBytes_ <= kMeshBytes) break;
+    if (Shown** shown = std::get_if<Shown*>(&what)) {
+      Release(**shown);
+    } else {
+      const auto tile = tiles_.find(std::get<TileKey>(what));
+      Release(tile->second);
+      tiles_.erase(tile);
+    }
+  }
+}
+
 void WorldView::ReleaseGl() {
   for (auto& [key, shown] : squares_)
     Release(shown);
+  for (auto& [key, tile] : tiles_)
+    Release(tile);
+  tiles_.clear();
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   indexBuffer_ = 0;
   ReleaseChunks();
@@ -159,9 +216,6 @@ void WorldView::paintGL() {
   if (!ErrorText().isEmpty()) return;
   ++frames_;
   if (!indexBuffer_ && !indices_.empty()) UploadIndexBuffer(indexBuffer_, indices_);
-  for (auto& [key, shown] : squares_) {
-    if (!shown.uploaded) Upload(shown);
-  }
   const qreal ratio = devicePixelRatioF();
   glViewport(0, 0, static_cast<GLsizei>(std::lround(width() * ratio)),
              static_cast<GLsizei>(std::lround(height() * ratio)));
@@ -225,24 +279,11 @@ void WorldView::paintGL() {
   planned_.clear();
   inChunks_.clear();
   choices_.clear();
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  for (auto& [key, shown] : squares_) {
-    if (shown.levels.empty()) continue;
-    if (chunkService_ && !shown.sides.empty()) HangSkirts(shown);
-    const WorldSquare& s = shown.square;
-    const glm::dvec3 half(s.halfSide, s.halfSide, 0);
-    if (OutsideView(s.offset - half + glm::dvec3(0, 0, std::min(s.lowestBlockZ, worldFloor_)),
-                    s.offset + half + glm::dvec3(0, 0, s.highestBlockZ))) {
-      continue;
-    }
-    if (DrawnInChunks(shown)) {
-      PlanChunks(shown);
-    } else {
-      PlanSquare(shown);
-    }
-  }
+  PlanWorld();
   if (!fullResolution_) FitQuadBudget(choices_, kFrameQuadBudget);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);  // uploads above bind their own
   DrawInDepthRanges(frustum);
+  EvictMeshes();
   if (chunkService_) {
     chunkService_->Request(std::move(chunkRequests_));
     chunkRequests_.clear();

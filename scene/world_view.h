@@ -2,8 +2,9 @@
 // The world view: a QOpenGLWidget drawing the squares of a world with depth testing, each lit
 // as the region view lights its region, each square's border as thin lines and its label where
 // readable. The orbit camera turns about a pivot (the world frame's origin at home), which it
-// looks at. It draws only when asked; each square's meshes are uploaded once (at once when the
-// view has a context, else at the next frame) and its arrays dropped.
+// looks at. It draws only when asked; a square's meshes are made from its region's summary and
+// uploaded when a frame draws it, and kept while they fit a budget of bytes, those drawn least
+// recently released first.
 // A frame is drawn in one or two depth ranges (scene/world_projection.h), so that depth stays
 // precise from the ground under a low camera out to the horizon.
 //
@@ -41,6 +42,7 @@
 #include "world/chunk_service.h"
 #include "world/coarse_mesh.h"
 #include "world/lod_selection.h"
+#include "world/merged_tile.h"
 #include "world/world_ray.h"
 
 class QTimer;
@@ -170,17 +172,39 @@ class WorldView : public GlView {
     std::vector<WaterRange> levels;  // as levels_; only the finest for a square held in part
     unsigned waterIndices = 0;
     bool uploaded = false;
+    std::size_t bytes = 0;  // of its GL buffers
+    int lastDrawn = 0;      // the frame that last drew it
   };
   // Lattice steps along a chunk's side: the coarse quads of its stand-in.
   static constexpr int kPartSteps = kChunkBlocks / kCoarseStep;
   // A square drawn whole this frame, or one of its chunks.
   static constexpr int kWholeSquare = -1;
+  // A tile of squares drawn merged (world/merged_tile.h), by its level L (2^L squares a side)
+  // and its place among the tiles of that level.
+  using Place = std::pair<long long, long long>;
+  using TileKey = std::pair<int, Place>;
+  struct Tile {
+    Buffer vertices;
+    unsigned indices = 0;
+    std::vector<MergedTile::Level> levels;
+    glm::dvec3 offset{0.0};  // of its centre
+    int exaggeration = 1;    // its colours are lit for it
+    bool stale = false;      // a square of it changed: built again before it is drawn
+    std::size_t bytes = 0;
+    int lastDrawn = 0;
+  };
+  // What the squares of a tile's place hold (level 0: a square's place).
+  struct Node {
+    float lowestZ = 0, highestZ = 0;            // drawn, ground and water
+    float lowestBlockZ = 0, highestBlockZ = 0;  // of every block
+  };
   struct Planned {
     const Shown* shown = nullptr;
     int chunk = kWholeSquare;
     bool coarse = false;  // its file could not be read again: its part of the coarse mesh
     glm::dvec3 low{0.0}, high{0.0};  // its box in the world frame, skirts included
     std::size_t square = 0;          // a chunk's square in inChunks_
+    const Tile* tile = nullptr;      // a tile, drawn instead of any square
   };
   void Upload(Shown& shown);
   void HangSkirts(Shown& shown);
@@ -197,6 +221,17 @@ class WorldView : public GlView {
   // The tint for chunks at `level` (kChunkLevels for coarse squares) while levels are tinted.
   void Tint(int level) const;
   void PlanSquare(const Shown& shown);
+  void PlanShown(Shown& shown);
+  // Squares far enough away merged into tiles, the rest as PlanShown plans them.
+  void PlanWorld();
+  void PlanNode(int level, const Place& place);
+  void PlanTile(int level, const Place& place, const glm::dvec3& centre, const glm::dvec3& low,
+                const glm::dvec3& high);
+  void IndexSquares();
+  void BuildTile(int level, const Place& place, Tile& tile);
+  void DrawTile(const Tile& tile, int level, bool count);
+  void StaleTiles(const WorldSquare& square);
+  void Release(Tile& tile);
   void PlanChunks(const Shown& shown);
   // `count`: adds what it draws to the frame's figures.
   void DrawSquare(const Shown& shown, std::size_t level, bool count);
@@ -220,6 +255,7 @@ class WorldView : public GlView {
   void DrawExaggeration();
   void DrawMeasure();
   void Release(Shown& shown);
+  void EvictMeshes();
   void ReleaseGl() override;
 
   std::unique_ptr<SceneObject> cameraRoot_;
@@ -262,6 +298,13 @@ class WorldView : public GlView {
   bool levelTint_ = false;
   unsigned quadIndices_ = 0;  // (4k, 4k+1, 4k+2), (4k, 4k+2, 4k+3) for quad k
   int quadIndexQuads_ = 0;
+  std::size_t meshBytes_ = 0;  // the squares' and tiles' GL buffers
+  // The squares by their place, and what each level's places hold, finest first; rebuilt when
+  // squares come, go or move.
+  std::map<Place, std::vector<Shown*>> grid_;
+  std::vector<std::map<Place, Node>> nodes_;
+  bool gridChanged_ = true;
+  std::map<TileKey, Tile> tiles_;
   QTimer* chunkPoll_ = nullptr;
   double pixelsPerUnitAtOne_ = 0;
   long long quadsDrawn_ = 0;

@@ -49,15 +49,6 @@ LodChoice ChunkChoice(double distance, double waterShare) {
   return choice;
 }
 
-// The place of a square in the world's grid of squares. Centres stand on whole or half multiples
-// of the side (a world an even number of squares across has its centre on a border), so they
-// are rounded one way, never away from zero.
-std::pair<long long, long long> GridPlace(const WorldSquare& square) {
-  const double side = 2.0 * square.halfSide;
-  return {static_cast<long long>(std::floor(square.offset.x / side + 0.5)),
-          static_cast<long long>(std::floor(square.offset.y / side + 0.5))};
-}
-
 }  // namespace
 
 void WorldView::EnableChunks() {
@@ -67,6 +58,9 @@ void WorldView::EnableChunks() {
     worldFloor_ = std::min(worldFloor_, shown.square.lowestBlockZ);
     if (shown.square.triangles > 0) land_[GridPlace(shown.square)] = shown.square.lowestBlockZ;
   }
+  // Tiles hang skirts toward their neighbours from now on.
+  for (auto& [key, tile] : tiles_)
+    tile.stale = true;
   if (!chunkService_) chunkService_ = std::make_unique<ChunkService>(0, kChunkGrids);
   chunkPoll_->start();
   update();
@@ -119,6 +113,10 @@ void WorldView::PlanChunks(const Shown& shown) {
 void WorldView::DrawPlanned(std::size_t k, bool first) {
   const Planned& planned = planned_[k];
   const LodChoice& choice = choices_[k];
+  if (planned.tile) {
+    DrawTile(*planned.tile, choice.level, first);
+    return;
+  }
   const WorldSquare& square = planned.shown->square;
   glPushMatrix();
   glTranslated(square.offset.x, square.offset.y, square.offset.z);

@@ -49,7 +49,12 @@ void WorldView::SetLattice(int n, float step) {
 }
 
 void WorldView::Upload(Shown& shown) {
-  WorldSquare& square = shown.square;
+  const WorldSquare& square = shown.square;
+  std::vector<TMeshVertex> ground, waterVertices;
+  if (square.coarse) {
+    ground = CoarseVertices(*square.coarse, false);
+    waterVertices = CoarseVertices(*square.coarse, true);
+  }
   const bool whole = !levels_.empty() && square.triangles >= levels_.front().triangles;
   std::vector<std::uint16_t> water;
   shown.levels.clear();
@@ -57,10 +62,10 @@ void WorldView::Upload(Shown& shown) {
     const Level& level = levels_[l];
     const int triangles = l == 0 ? square.triangles : level.triangles;
     WaterRange range{water.size(), 0};
-    if (!square.water.empty()) {
+    if (!waterVertices.empty()) {
       const std::vector<std::uint16_t> showing = WaterShowing(
           std::span(indices_).subspan(level.firstIndex, 3 * static_cast<std::size_t>(triangles)),
-          square.ground, square.water);
+          ground, waterVertices);
       range.triangles = static_cast<int>(showing.size() / 3);
       water.insert(water.end(), showing.begin(), showing.end());
     }
@@ -68,22 +73,23 @@ void WorldView::Upload(Shown& shown) {
   }
   // A whole square's buffer has room for its skirts, of no height until they are hung.
   if (whole) {
-    shown.sides = LatticeSides(square.ground, latticeSide_);
+    shown.sides = LatticeSides(ground, latticeSide_);
     const std::vector<TMeshVertex> skirt = SkirtVertices(shown.sides, latticeSide_, {});
     // Inside the square no edge of any level dips below its lowest block.
     const std::vector<TMeshVertex> bottoms =
-        partSkirtsFirst_
-            ? PartSkirtBottoms(square.ground, latticeSide_, kPartSteps, square.lowestBlockZ)
-            : std::vector<TMeshVertex>{};
-    square.ground.insert(square.ground.end(), skirt.begin(), skirt.end());
-    square.ground.insert(square.ground.end(), bottoms.begin(), bottoms.end());
+        partSkirtsFirst_ ? PartSkirtBottoms(ground, latticeSide_, kPartSteps, square.lowestBlockZ)
+                         : std::vector<TMeshVertex>{};
+    ground.insert(ground.end(), skirt.begin(), skirt.end());
+    ground.insert(ground.end(), bottoms.begin(), bottoms.end());
   }
-  shown.ground = UploadVertices(std::exchange(square.ground, {}));
-  std::vector<TMeshVertex> waterVertices = std::exchange(square.water, {});
+  shown.ground = UploadVertices(ground);
   if (!water.empty()) {
     shown.water = UploadVertices(waterVertices);
     UploadIndexBuffer(shown.waterIndices, water);
   }
+  shown.bytes = (ground.size() + (water.empty() ? 0 : waterVertices.size())) * sizeof(DrawnVertex) +
+                water.size() * sizeof(std::uint16_t);
+  meshBytes_ += shown.bytes;
   shown.uploaded = true;
 }
 
@@ -102,6 +108,9 @@ void WorldView::HangSkirts(Shown& shown) {
 }
 
 void WorldView::Release(Shown& shown) {
+  meshBytes_ -= shown.bytes;
+  shown.bytes = 0;
+  shown.sides.clear();
   shown.skirted = false;
   Free(shown.ground);
   Free(shown.water);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -19,50 +20,15 @@ int BlockIndex(int a, int b) {
   return CoarseBlock(a) * kBlocksPerSide + CoarseBlock(b);
 }
 
-glm::vec3 Position(const TMeshVertex& v) {
-  return {v.x, v.y, v.z};
+// Where vertex (a, b) stands in the region's frame at height z.
+glm::vec3 LatticePoint(int a, int b, float z) {
+  const CornerLattice lattice = CoarseLattice();
+  return {static_cast<float>(lattice.firstX + a * lattice.spacing),
+          static_cast<float>(lattice.firstY - b * lattice.spacing), z};
 }
 
-std::vector<TMeshVertex> CoarseVertices(const GeodataState& state, bool water) {
-  std::vector<TMeshVertex> vertices(kCoarseVertices);
-  for (int a = 0; a < kCoarseVerticesPerSide; ++a) {
-    for (int b = 0; b < kCoarseVerticesPerSide; ++b) {
-      const TBlockRecord& record = state.BlockGrid[BlockIndex(a, b)];
-      TMeshVertex v = MakeBlockVertex(state, record, water);
-      v.z = water ? record.WaterLevel : record.Height;  // one z for every region
-      // The last row and column stand on the square's far edge.
-      if (a == kCoarseQuadsPerSide) v.x += kBlockSize;
-      if (b == kCoarseQuadsPerSide) v.y -= kBlockSize;
-      vertices[VertexIndex(a, b)] = v;
-    }
-  }
-  return vertices;
-}
-
-// Each vertex gets the normalised sum of the unit facet normals of the held quads around it;
-// a vertex of no held quad, or of quads whose normals cancel, points up.
-void SetVertexNormals(std::vector<TMeshVertex>& vertices, int heldQuads) {
-  std::vector<glm::vec3> sums(vertices.size(), glm::vec3(0));
-  for (int quad = 0; quad < heldQuads; ++quad) {
-    const int a = quad / kCoarseQuadsPerSide, b = quad % kCoarseQuadsPerSide;
-    const std::array<int, 4> corners{VertexIndex(a, b), VertexIndex(a + 1, b),
-                                     VertexIndex(a + 1, b + 1), VertexIndex(a, b + 1)};
-    // Seen from +z the quads run clockwise (y is flipped), as the region view's do.
-    const glm::vec3 p0 = Position(vertices[corners[0]]), p1 = Position(vertices[corners[1]]),
-                    p2 = Position(vertices[corners[2]]);
-    const glm::vec3 n = glm::cross(p1 - p2, p0 - p2);
-    const float length = glm::length(n);
-    if (length == 0) continue;
-    for (const int k : corners)
-      sums[k] += n / length;
-  }
-  for (std::size_t k = 0; k < vertices.size(); ++k) {
-    const float length = glm::length(sums[k]);
-    const glm::vec3 n = length > 0 ? sums[k] / length : glm::vec3(0, 0, 1);
-    vertices[k].nx = n.x;
-    vertices[k].ny = n.y;
-    vertices[k].nz = n.z;
-  }
+float ZOf(const CoarseVertex& v, bool water) {
+  return water ? v.waterLevel : v.height;
 }
 
 int HeldQuads(int storedBlocks) {
@@ -74,14 +40,6 @@ int HeldQuads(int storedBlocks) {
     ++quad;
   }
   return quad;
-}
-
-std::vector<float> Heights(const std::vector<TMeshVertex>& vertices) {
-  std::vector<float> heights;
-  heights.reserve(vertices.size());
-  for (const TMeshVertex& v : vertices)
-    heights.push_back(v.z);
-  return heights;
 }
 
 }  // namespace
@@ -97,37 +55,99 @@ CornerLattice CoarseLattice() {
   return lattice;
 }
 
-CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
-  const int held = HeldQuads(storedBlocks);
-  std::vector<TMeshVertex> ground = CoarseVertices(state, false);
-  std::vector<TMeshVertex> water = CoarseVertices(state, true);
-  SetVertexNormals(ground, held);
-  SetVertexNormals(water, held);
-  float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-  for (int quad = 0; quad < held; ++quad) {
-    const int a = quad / kCoarseQuadsPerSide, b = quad % kCoarseQuadsPerSide;
-    for (const int k : {VertexIndex(a, b), VertexIndex(a + 1, b), VertexIndex(a + 1, b + 1),
-                        VertexIndex(a, b + 1)}) {
-      lowest = std::min({lowest, ground[k].z, water[k].z});
-      highest = std::max({highest, ground[k].z, water[k].z});
+bool CoarseRegion::Held(int a, int b) const {
+  // The quads around it, the last first: held quads are a prefix.
+  for (int qa = std::min(a, kCoarseQuadsPerSide - 1); qa >= std::max(a - 1, 0); --qa) {
+    for (int qb = std::min(b, kCoarseQuadsPerSide - 1); qb >= std::max(b - 1, 0); --qb) {
+      if (qa * kCoarseQuadsPerSide + qb < heldQuads) return true;
     }
   }
-  if (held == 0) lowest = highest = 0;
+  return false;
+}
+
+// The quads around the vertex are summed in the order they are drawn, each facet normal as the
+// region view's (seen from +z the quads run clockwise, y being flipped).
+glm::vec3 CoarseNormal(const CoarseRegion& region, int a, int b, bool water) {
+  glm::vec3 sum(0);
+  for (int qa = std::max(a - 1, 0); qa <= std::min(a, kCoarseQuadsPerSide - 1); ++qa) {
+    for (int qb = std::max(b - 1, 0); qb <= std::min(b, kCoarseQuadsPerSide - 1); ++qb) {
+      if (qa * kCoarseQuadsPerSide + qb >= region.heldQuads) continue;
+      const glm::vec3 p0 = LatticePoint(qa, qb, ZOf(region.At(qa, qb), water)),
+                      p1 = LatticePoint(qa + 1, qb, ZOf(region.At(qa + 1, qb), water)),
+                      p2 = LatticePoint(qa + 1, qb + 1, ZOf(region.At(qa + 1, qb + 1), water));
+      const glm::vec3 n = glm::cross(p1 - p2, p0 - p2);
+      const float length = glm::length(n);
+      if (length > 0) sum += n / length;
+    }
+  }
+  const float length = glm::length(sum);
+  return length > 0 ? sum / length : glm::vec3(0, 0, 1);
+}
+
+std::vector<TMeshVertex> CoarseVertices(const CoarseRegion& region, bool water) {
+  std::vector<TMeshVertex> vertices(kCoarseVertices);
+  for (int a = 0; a < kCoarseVerticesPerSide; ++a) {
+    for (int b = 0; b < kCoarseVerticesPerSide; ++b) {
+      const CoarseVertex& summary = region.At(a, b);
+      TMeshVertex& v = vertices[static_cast<std::size_t>(VertexIndex(a, b))];
+      const TColour& colour = kBlockColours[water ? 0 : summary.colour];
+      v.r = colour.r;
+      v.g = colour.g;
+      v.b = colour.b;
+      v.a = colour.a;
+      const glm::vec3 p = LatticePoint(a, b, ZOf(summary, water));
+      const glm::vec3 n = CoarseNormal(region, a, b, water);
+      v.x = p.x;
+      v.y = p.y;
+      v.z = p.z;
+      v.nx = n.x;
+      v.ny = n.y;
+      v.nz = n.z;
+    }
+  }
+  return vertices;
+}
+
+CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
+  CoarseRegion region;
+  region.heldQuads = HeldQuads(storedBlocks);
+  region.lattice.resize(kCoarseVertices);
+  for (int a = 0; a < kCoarseVerticesPerSide; ++a) {
+    for (int b = 0; b < kCoarseVerticesPerSide; ++b) {
+      const TBlockRecord& record = state.BlockGrid[static_cast<std::size_t>(BlockIndex(a, b))];
+      // Heights and water levels are whole 16-bit numbers in the file.
+      region.lattice[static_cast<std::size_t>(VertexIndex(a, b))] = {
+          static_cast<std::int16_t>(record.Height), static_cast<std::int16_t>(record.WaterLevel),
+          ColourIndex(record, false)};
+    }
+  }
+  float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+  for (int quad = 0; quad < region.heldQuads; ++quad) {
+    const int a = quad / kCoarseQuadsPerSide, b = quad % kCoarseQuadsPerSide;
+    for (const auto& [i, j] : {std::pair{a, b}, {a + 1, b}, {a + 1, b + 1}, {a, b + 1}}) {
+      const float ground = ZOf(region.At(i, j), false), water = ZOf(region.At(i, j), true);
+      lowest = std::min({lowest, ground, water});
+      highest = std::max({highest, ground, water});
+    }
+  }
+  if (region.heldQuads == 0) lowest = highest = 0;
   float lowestBlock = lowest, highestBlock = highest;
-  std::array<float, kChunksPerRegion> chunkHighest;
-  chunkHighest.fill(-std::numeric_limits<float>::infinity());
+  region.chunkHighestZ.fill(-std::numeric_limits<float>::infinity());
   for (int block = 0; block < storedBlocks; ++block) {
     const TBlockRecord& record = state.BlockGrid[static_cast<std::size_t>(block)];
     lowestBlock = std::min({lowestBlock, record.Height, record.WaterLevel});
     highestBlock = std::max({highestBlock, record.Height, record.WaterLevel});
     const int i = block / kBlocksPerSide, j = block % kBlocksPerSide;
-    float& chunk = chunkHighest[static_cast<std::size_t>(i / kChunkBlocks * kChunksPerSide +
-                                                         j / kChunkBlocks)];
+    float& chunk = region.chunkHighestZ[static_cast<std::size_t>(i / kChunkBlocks * kChunksPerSide +
+                                                                 j / kChunkBlocks)];
     chunk = std::max({chunk, record.Height, record.WaterLevel});
   }
-  std::vector<float> heights = Heights(ground);
-  return {std::move(ground), std::move(water), held,         lowest,          highest,
-          lowestBlock,       highestBlock,     chunkHighest, state.MinHeight, std::move(heights)};
+  region.lowestZ = lowest;
+  region.highestZ = highest;
+  region.lowestBlockZ = lowestBlock;
+  region.highestBlockZ = highestBlock;
+  region.minHeight = state.MinHeight;
+  return region;
 }
 
 GroundSurface CoarseSurface(const CoarseRegion& region) {
@@ -138,7 +158,7 @@ GroundSurface CoarseSurface(const CoarseRegion& region) {
       const int k = VertexIndex(a, b);
       corners[k] = {static_cast<float>(lattice.firstX + a * lattice.spacing),
                     static_cast<float>(lattice.firstY - b * lattice.spacing),
-                    region.groundHeights[k]};
+                    region.lattice[static_cast<std::size_t>(k)].height};
     }
   }
   return GroundSurface(corners, lattice, region.heldQuads);

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "geodata/geodata_state.h"
 #include "geodata/mesh_vertex.h"
 #include "geodata/terrain_ray.h"
@@ -37,10 +39,20 @@ int CoarseBlock(int a);
 // Where the coarse vertices stand when their blocks stand where the reader puts them.
 CornerLattice CoarseLattice();
 
+// One vertex of a region's summary: its block's height and water level, whole numbers in the
+// file, and its ground colour (kBlockColours; water takes the water colour).
+struct CoarseVertex {
+  std::int16_t height = 0;
+  std::int16_t waterLevel = 0;
+  std::uint8_t colour = 0;
+};
+static_assert(sizeof(CoarseVertex) == 6);
+
+// What a world keeps of a region read: its coarse lattice (25 KB) and its extremes. The
+// vertex arrays drawn from it are made when they are drawn (CoarseVertices), and dropped again.
 struct CoarseRegion {
-  // kCoarseVertices each, vertex (a, b) at a * 65 + b, normals set.
-  std::vector<TMeshVertex> ground;
-  std::vector<TMeshVertex> water;
+  // kCoarseVertices, vertex (a, b) at a * 65 + b.
+  std::vector<CoarseVertex> lattice;
   // Quads 0 .. heldQuads-1 (in CoarseIndices' order) are drawn, ground and water alike: those
   // whose four vertices' blocks the file held. A shorter file holds a prefix of them.
   int heldQuads = 0;
@@ -59,15 +71,25 @@ struct CoarseRegion {
   // The file's lowest stored height, never above 0 (GeodataState::MinHeight): the region view
   // stands its scene on it, light included.
   float minHeight = 0;
-  // The ground vertices' z, kCoarseVertices by the same index: all a line of sight's cast needs
-  // besides heldQuads, since every held quad's corners stand on CoarseLattice(). A world keeps
-  // these rather than a GroundSurface per region (17 KB against some 270 KB).
-  std::vector<float> groundHeights;
+
+  const CoarseVertex& At(int a, int b) const {
+    return lattice[static_cast<std::size_t>(a * kCoarseVerticesPerSide + b)];
+  }
+  // Whether vertex (a, b) is a corner of a held quad.
+  bool Held(int a, int b) const;
 };
 
 // The coarse meshes of a region read into state, of which the read wrote blocks
 // 0 .. storedBlocks-1.
 CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks);
+
+// The ground or water mesh, kCoarseVertices with normals, vertex (a, b) at a * 65 + b: each the
+// mesh builder's vertex of its block at the block's own height (or water level), the last row and
+// column on the square's far edge. Normals are per vertex: the normalised sum of the facet normals
+// of the held quads around it, so the coarse surface shades smoothly; up where there are none.
+std::vector<TMeshVertex> CoarseVertices(const CoarseRegion& region, bool water);
+// The normal CoarseVertices gives vertex (a, b).
+glm::vec3 CoarseNormal(const CoarseRegion& region, int a, int b, bool water);
 
 // The ground as drawn, for casting lines of sight at it (region frame). Built when a cast
 // needs it.

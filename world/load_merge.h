@@ -13,8 +13,9 @@
 struct LoadedFile {
   // Once arrived; placed as the catalogue places it once the catalogue is in.
   std::optional<CatalogueEntry> entry;
-  // The coarse meshes, when the file was read; the window may move their arrays out.
+  // The region's summary, when the file was read.
   std::shared_ptr<CoarseRegion> coarse;
+  bool coarseShown = false;  // the window showed its square with the summary
   bool arrived = false;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Loads a world's folder in the background: lists it on a thread of its own (a folder on a slow
 // mount must not hold up the window), then reads each file once on one worker thread per core, each
-// worker into a GeodataState of its own, and builds the coarse meshes of every region read. The
+// worker into a GeodataState of its own, and summarises every region read (CoarseRegion). The
 // window polls for what has arrived, so it can draw regions as they come; once every file is in,
 // the files are placed together and duplicates are known.
 
@@ -32,9 +32,7 @@ struct ArrivedRegion {
   // Status as read, and the square the file claims (by its header, or by its name when it has
   // none); whether another file is drawn there instead is known only once all are in.
   CatalogueEntry entry;
-  // The coarse meshes, when the file was read (status Ok or Messages). The receiver owns them:
-  // it may move the vertex arrays out once they are uploaded; casts (groundHeights) and the
-  // world's box (heldQuads, lowestZ, highestZ) do not use them.
+  // The region's summary, when the file was read (status Ok or Messages).
   std::shared_ptr<CoarseRegion> coarse;
 };
 
@@ -60,7 +58,7 @@ struct LoadProgress {
 
 class RegionLoader {
  public:
-  static constexpr std::size_t kMostWaiting = 32;  // about 13 MB of coarse meshes
+  static constexpr std::size_t kMostWaiting = 32;
 
   // Starts listing folder and then reading its files on `workers` threads; 0 means one per
   // core.

@@ -32,8 +32,10 @@ TEST(CoarseMesh, EachVertexIsTheMeshBuildersVertexOfItsBlockAtItsOwnHeight) {
   for (const ReadRegion& read : reads) {
     const CoarseRegion coarse = BuildCoarseRegion(*read.state, read.storedBlocks);
     EXPECT_EQ(coarse.heldQuads, kCoarseQuads);
-    ASSERT_EQ(coarse.ground.size(), std::size_t(kCoarseVertices));
-    ASSERT_EQ(coarse.water.size(), std::size_t(kCoarseVertices));
+    const std::vector<TMeshVertex> ground = CoarseVertices(coarse, false);
+    const std::vector<TMeshVertex> water = CoarseVertices(coarse, true);
+    ASSERT_EQ(ground.size(), std::size_t(kCoarseVertices));
+    ASSERT_EQ(water.size(), std::size_t(kCoarseVertices));
 
     const int blocks[] = {0, 4, 8, 248, 252, 255};
     const int vertices[] = {0, 1, 2, 62, 63, 64};
@@ -42,11 +44,11 @@ TEST(CoarseMesh, EachVertexIsTheMeshBuildersVertexOfItsBlockAtItsOwnHeight) {
         const int a = vertices[x], b = vertices[y];
         EXPECT_EQ(CoarseBlock(a), blocks[x]);
         const TBlockRecord& record = read.state->BlockGrid[blocks[x] * kBlocksPerSide + blocks[y]];
-        for (const bool water : {false, true}) {
+        for (const bool inWater : {false, true}) {
           SCOPED_TRACE(testing::Message()
-                       << "vertex " << a << ", " << b << (water ? " water" : ""));
-          const TMeshVertex want = MakeBlockVertex(*read.state, record, water);
-          const TMeshVertex& got = At(water ? coarse.water : coarse.ground, a, b);
+                       << "vertex " << a << ", " << b << (inWater ? " water" : ""));
+          const TMeshVertex want = MakeBlockVertex(*read.state, record, inWater);
+          const TMeshVertex& got = At(inWater ? water : ground, a, b);
           EXPECT_EQ((std::array{got.r, got.g, got.b, got.a}),
                     (std::array{want.r, want.g, want.b, want.a}));
           // The last row and column stand at the square's far edge, one block further out.
@@ -54,7 +56,7 @@ TEST(CoarseMesh, EachVertexIsTheMeshBuildersVertexOfItsBlockAtItsOwnHeight) {
           EXPECT_EQ(got.y, want.y - (b == 64 ? kBlockSize : 0));
           EXPECT_EQ(got.x, -16384.0f + 512.0f * float(a));
           EXPECT_EQ(got.y, 16384.0f - 512.0f * float(b));
-          EXPECT_EQ(got.z, water ? record.WaterLevel : record.Height);
+          EXPECT_EQ(got.z, inWater ? record.WaterLevel : record.Height);
         }
       }
     }
@@ -71,15 +73,17 @@ TEST(CoarseMesh, NormalsAreThoseOfTheSurfaceDrawn) {
   }
   const ReadRegion read = ReadBytes(bytes.Take());
   const CoarseRegion coarse = BuildCoarseRegion(*read.state, read.storedBlocks);
+  const std::vector<TMeshVertex> ground = CoarseVertices(coarse, false);
+  const std::vector<TMeshVertex> water = CoarseVertices(coarse, true);
   const glm::dvec3 plane = glm::normalize(glm::dvec3(-3.0 / kBlockSize, 1.0 / kBlockSize, 1));
   for (const int a : {1, 30, 62}) {
     for (const int b : {1, 17, 62}) {
       SCOPED_TRACE(testing::Message() << a << ", " << b);
-      const TMeshVertex& v = At(coarse.ground, a, b);
+      const TMeshVertex& v = At(ground, a, b);
       EXPECT_NEAR(v.nx, plane.x, 1e-6);
       EXPECT_NEAR(v.ny, plane.y, 1e-6);
       EXPECT_NEAR(v.nz, plane.z, 1e-6);
-      const TMeshVertex& w = At(coarse.water, a, b);
+      const TMeshVertex& w = At(water, a, b);
       EXPECT_EQ((std::array{w.nx, w.ny, w.nz}), (std::array{0.0f, 0.0f, 1.0f}));
     }
   }
@@ -92,7 +96,7 @@ TEST(CoarseMesh, NeighbouringRegionsMeetWithoutAGap) {
   const CoarseRegion b = BuildCoarseRegion(*ReadWorldRegion(east).state, kBlockCount);
   const CoarseRegion c = BuildCoarseRegion(*ReadWorldRegion(south).state, kBlockCount);
   const auto placed = [&](const CoarseRegion& coarse, RegionNumbers region, int i, int j) {
-    const TMeshVertex& v = At(coarse.ground, i, j);
+    const TMeshVertex v = At(CoarseVertices(coarse, false), i, j);
     return glm::dvec3(v.x, v.y, v.z) + RegionOffset(frame, region);
   };
   for (int k = 0; k <= kCoarseQuadsPerSide; ++k) {

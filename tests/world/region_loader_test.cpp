@@ -117,9 +117,9 @@ TEST(RegionLoader, AFolderOfOddFilesGetsTheCataloguesStatusesEachFileArrivingOnc
     EXPECT_EQ(region.coarse->heldQuads, expected.heldQuads);
     for (int n = 0; n < 6 * expected.heldQuads; n += 5) {
       const int k = CoarseIndices()[n];
-      EXPECT_EQ(region.coarse->ground[k].z, expected.ground[k].z) << k;
-      EXPECT_EQ(region.coarse->water[k].z, expected.water[k].z) << k;
-      EXPECT_EQ(region.coarse->ground[k].g, expected.ground[k].g) << k;
+      EXPECT_EQ(region.coarse->lattice[k].height, expected.lattice[k].height) << k;
+      EXPECT_EQ(region.coarse->lattice[k].waterLevel, expected.lattice[k].waterLevel) << k;
+      EXPECT_EQ(region.coarse->lattice[k].colour, expected.lattice[k].colour) << k;
     }
   }
   std::sort(order.begin(), order.end());

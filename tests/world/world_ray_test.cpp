@@ -49,7 +49,7 @@ std::optional<WorldHit> BruteForce(std::span<const ShownRegion> regions, const W
   const std::vector<std::uint16_t>& indices = CoarseIndices();
   for (std::size_t k = 0; k < regions.size(); ++k) {
     const glm::dvec3 offset = RegionOffset(frame, regions[k].region);
-    const std::vector<TMeshVertex>& ground = regions[k].coarse->ground;
+    const std::vector<TMeshVertex> ground = CoarseVertices(*regions[k].coarse, false);
     for (int n = 0; n < 6 * regions[k].coarse->heldQuads; n += 3) {
       const auto corner = [&](int m) {
         const TMeshVertex& v = ground[indices[n + m]];
@@ -126,10 +126,12 @@ TEST_F(SmallWorld, TheBoxHoldsEveryDrawnVertex) {
   EXPECT_EQ(box.high.y, frame_.halfHeight);
   float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
   for (const ShownRegion& shown : shown_) {
+    const std::vector<TMeshVertex> ground = CoarseVertices(*shown.coarse, false);
+    const std::vector<TMeshVertex> water = CoarseVertices(*shown.coarse, true);
     for (int k = 0; k < 6 * shown.coarse->heldQuads; ++k) {
       const int v = CoarseIndices()[k];
-      lowest = std::min({lowest, shown.coarse->ground[v].z, shown.coarse->water[v].z});
-      highest = std::max({highest, shown.coarse->ground[v].z, shown.coarse->water[v].z});
+      lowest = std::min({lowest, ground[v].z, water[v].z});
+      highest = std::max({highest, ground[v].z, water[v].z});
     }
   }
   EXPECT_EQ(box.low.z, lowest);
