@@ -5,6 +5,7 @@ set -euo pipefail
 bin=$1
 "$bin/bench-reader" --flood-mb 16 --benchmark_min_time=0.01
 "$bin/bench-mesh" --benchmark_min_time=0.01
+"$bin/bench-tile" --benchmark_min_time=0.01
 "$bin/bench-ray-cast" --step 25
 "$bin/bench-info-scan" --regions 5
 "$bin/bench-map" --smoke

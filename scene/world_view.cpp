@@ -274,6 +274,7 @@ void WorldView::paintGL() {
       PixelsPerUnitAtOne(height(), (frustum.top - frustum.bottom) / 2, frustum.nearPlane);
   quadsDrawn_ = 0;
   chunksDrawn_ = {};
+  tilesDrawn_ = 0;
   chunksComplete_ = true;
   chunkRequests_.clear();
   planned_.clear();

@@ -88,6 +88,8 @@ class WorldView : public GlView {
   // The quads the last frame drew, ground and water (a coarse quad is two triangles; chunks
   // count their skirts).
   long long QuadsDrawn() const { return quadsDrawn_; }
+  // The tiles of merged squares the last frame drew.
+  int TilesDrawn() const { return tilesDrawn_; }
   // The chunks the last frame drew, per level, finest first.
   const std::array<int, kChunkLevels>& ChunksDrawn() const { return chunksDrawn_; }
   // The last frame drew every chunk it wanted at the level it wanted.
@@ -309,6 +311,7 @@ class WorldView : public GlView {
   double pixelsPerUnitAtOne_ = 0;
   long long quadsDrawn_ = 0;
   std::array<int, kChunkLevels> chunksDrawn_{};
+  int tilesDrawn_ = 0;
   bool chunksComplete_ = true;
   FrameTransforms frame_;
   glm::dmat4 clip_{1.0};  // frame_'s projection times its model-view

@@ -207,7 +207,10 @@ void WorldView::DrawTile(const Tile& tile, int level, bool count) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glEnable(GL_LIGHTING);
   glPopMatrix();
-  if (count) quadsDrawn_ += triangles / 2;
+  if (count) {
+    quadsDrawn_ += triangles / 2;
+    ++tilesDrawn_;
+  }
 }
 
 // The tiles that hold the square's place are built again before they are drawn next.

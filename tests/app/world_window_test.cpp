@@ -221,6 +221,19 @@ TEST_F(WorldWindowTest, DrawsEachSquareByWhatItsFileHolds) {
   ExpectColour(image, Pixel(inside({21, 19}, kHeight)), kLitGreen, "other_region");
   ExpectColour(image, Pixel(inside({21, 18}, 0)), kRed, "broken");
   ExpectColour(image, Pixel(inside({20, 19}, 0)), kSilver, "missing");
+  EXPECT_EQ(window_->view->TilesDrawn(), 0);
+
+  // Far off, the four squares are drawn merged into one tile, each part as the square itself.
+  Camera& camera = window_->view->OrbitCamera();
+  const glm::vec3 home = camera.Position();
+  camera.SetPosition(home * 6.0f);
+  const QImage far = window_->view->grabFramebuffer();
+  EXPECT_EQ(window_->view->TilesDrawn(), 1);
+  ExpectColour(far, Pixel(inside({20, 18}, kHeight)), kLitGreen, "far_region");
+  ExpectColour(far, Pixel(inside({21, 19}, kHeight)), kLitGreen, "far_other_region");
+  ExpectColour(far, Pixel(inside({21, 18}, 0)), kRed, "far_broken");
+  ExpectColour(far, Pixel(inside({20, 19}, 0)), kSilver, "far_missing");
+  camera.SetPosition(home);
 
   // The line under the view says what is there where no ground is, and nothing off the world.
   const auto any = [](const QString&) { return true; };

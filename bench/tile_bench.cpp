@@ -1,0 +1,60 @@
+// Building a merged tile (world/merged_tile.h) from its squares' summaries, on the window's
+// thread as a frame first needs it, against building one square's coarse ground and water
+// (CoarseVertices), which a square drawn whole needs. A frame at home builds a few dozen tiles;
+// each should cost about what two squares' meshes cost, well under a millisecond.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/ignore_reader_events.h"
+#include "geodata/reader.h"
+#include "tools/sample_world.h"
+#include "world/coarse_mesh.h"
+#include "world/merged_tile.h"
+
+namespace {
+
+const CoarseRegion& SampleSummary() {
+  static const CoarseRegion summary = [] {
+    auto state = std::make_unique<GeodataState>();
+    IgnoreReaderEvents events;
+    const ReadSummary read =
+        ReadGeodata(MakeWorldRegion({20, 18}, 1), "20_18_conv.dat", *state, events);
+    if (read.storedBlocks != kBlockCount) {
+      std::fprintf(stderr, "the sample region holds %d blocks\n", read.storedBlocks);
+      std::abort();
+    }
+    return BuildCoarseRegion(*state, read.storedBlocks);
+  }();
+  return summary;
+}
+
+void BM_SquareMeshes(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CoarseVertices(SampleSummary(), false).data());
+    benchmark::DoNotOptimize(CoarseVertices(SampleSummary(), true).data());
+  }
+}
+
+// A tile of m x m squares, every one the sample region.
+void BM_MergedTile(benchmark::State& state) {
+  TileSquares tile;
+  tile.squaresPerSide = static_cast<int>(state.range(0));
+  tile.squares.assign(static_cast<std::size_t>(tile.squaresPerSide * tile.squaresPerSide),
+                      &SampleSummary());
+  tile.floors = BorderFloors::All(-1000);
+  tile.lightHeight = 100000;
+  tile.ambient = 0.2f;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BuildMergedTile(tile).vertices.data());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SquareMeshes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergedTile)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
