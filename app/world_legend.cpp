@@ -1,6 +1,7 @@
 #include "app/world_legend.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QColor>
 
@@ -29,9 +30,14 @@ QString LegendText(bool levels) {
                  Swatch(kBrown, "complex") + Swatch(kYellow, "multilayer") +
                  Swatch(kWaterColour, "water");
   if (levels) {
-    const char* names[] = {"level 0: every block", "level 1: every 2nd", "level 2: every 4th",
-                           "coarse"};
-    for (int level = 0; level <= kChunkLevels; ++level) {
+    const char* names[] = {"level 0: every block",
+                           "level 1: every 2nd",
+                           "level 2: every 4th",
+                           "coarse",
+                           "merged: 2, 8, 32 \u2026 squares a side",
+                           "merged: 4, 16, 64 \u2026"};
+    static_assert(std::size(names) == std::size(kLevelTints));
+    for (int level = 0; level < static_cast<int>(std::size(names)); ++level) {
       const float* tint = kLevelTints[level];
       text += Swatch(tint[0], tint[1], tint[2], names[level]);
     }

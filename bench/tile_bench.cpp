@@ -1,7 +1,8 @@
-// Building a merged tile (world/merged_tile.h) from its squares' summaries, on the window's
-// thread as a frame first needs it, against building one square's coarse ground and water
-// (CoarseVertices), which a square drawn whole needs. A frame at home builds a few dozen tiles;
-// each should cost about what two squares' meshes cost, well under a millisecond.
+// A region's summary (BuildCoarseRegion, on a loader's thread after each read), and a merged tile
+// (world/merged_tile.h) built from summaries on the window's thread as a frame first needs it,
+// against one square's coarse ground and water (CoarseVertices), which a square drawn whole
+// needs. A frame at home builds a few dozen tiles; each should cost about what two squares'
+// meshes cost, well under a millisecond.
 
 #include <benchmark/benchmark.h>
 
@@ -18,19 +19,29 @@
 
 namespace {
 
-const CoarseRegion& SampleSummary() {
-  static const CoarseRegion summary = [] {
-    auto state = std::make_unique<GeodataState>();
+const GeodataState& SampleRegion() {
+  static const std::unique_ptr<GeodataState> state = [] {
+    auto read = std::make_unique<GeodataState>();
     IgnoreReaderEvents events;
-    const ReadSummary read =
-        ReadGeodata(MakeWorldRegion({20, 18}, 1), "20_18_conv.dat", *state, events);
-    if (read.storedBlocks != kBlockCount) {
-      std::fprintf(stderr, "the sample region holds %d blocks\n", read.storedBlocks);
+    const ReadSummary summary =
+        ReadGeodata(MakeWorldRegion({20, 18}, 1), "20_18_conv.dat", *read, events);
+    if (summary.storedBlocks != kBlockCount) {
+      std::fprintf(stderr, "the sample region holds %d blocks\n", summary.storedBlocks);
       std::abort();
     }
-    return BuildCoarseRegion(*state, read.storedBlocks);
+    return read;
   }();
+  return *state;
+}
+
+const CoarseRegion& SampleSummary() {
+  static const CoarseRegion summary = BuildCoarseRegion(SampleRegion(), kBlockCount);
   return summary;
+}
+
+void BM_Summary(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BuildCoarseRegion(SampleRegion(), kBlockCount).lattice.data());
 }
 
 void BM_SquareMeshes(benchmark::State& state) {
@@ -55,6 +66,7 @@ void BM_MergedTile(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Summary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SquareMeshes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergedTile)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -242,7 +242,11 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &WorldWindow::loaded, &loop, &QEventLoop::quit);
   const auto opened = std::chrono::steady_clock::now();
   window.OpenFolder(world.string());
+  const int framesBefore = window.view->Frames();
   if (!window.Loaded()) loop.exec();
+  const double atLoaded =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+  const int framesLoading = window.view->Frames() - framesBefore;
   window.GoHome();
   DrawUntilComplete(*window.view);
   const double loadSeconds =
@@ -288,9 +292,10 @@ int main(int argc, char** argv) {
       frames);
   std::printf(
       "in the process: folder to first complete frame %.3f s, geodata-info --json on one core "
-      "%.3f s, ratio %.2f (goal <= 1.2: %s), one load against the median of %d\n",
+      "%.3f s, ratio %.2f (goal <= 1.2: %s), one load against the median of %d; every file in "
+      "after %.3f s, %d frames drawn meanwhile\n",
       loadSeconds, parse.seconds, loadSeconds / parse.seconds,
-      Verdict(loadSeconds <= 1.2 * parse.seconds), runs);
+      Verdict(loadSeconds <= 1.2 * parse.seconds), runs, atLoaded, framesLoading);
   // 150 MB, and a summary of 25 KB for each region.
   const double allowance = 150 + 0.025 * static_cast<double>(files.size());
   std::printf(
@@ -345,12 +350,13 @@ int main(int argc, char** argv) {
       const ChunkService::Tally tally = window.view->TakeChunkTally();
       const long long quads = window.view->QuadsDrawn();
       const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
+      const int tiles = window.view->TilesDrawn();
       const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
           poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
       std::printf(
-          "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d), frame %.1f ms, region view "
-          "%.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
-          name.c_str(), quads, chunks[0], chunks[1], chunks[2], poseFrame, regionPoseFrame,
+          "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d, merged tiles %d), frame %.1f ms, "
+          "region view %.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
+          name.c_str(), quads, chunks[0], chunks[1], chunks[2], tiles, poseFrame, regionPoseFrame,
           poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
       const double perRegion =
           tally.regionsBuilt > 0 ? double(tally.gridReads) / double(tally.regionsBuilt) : 0;

@@ -13,13 +13,12 @@
 #include "world/chunk_mesh.h"
 
 // The colours L tints the world's pieces with: chunks of levels 0, 1 and 2 (green, yellow, red),
-// then coarse squares and parts (blue), then merged tiles (purple).
+// then coarse squares and parts (blue), then merged tiles of 2, 8, 32 ... squares a side
+// (purple) and of 4, 16, 64 ... (pink).
 inline constexpr int kTileTint = kChunkLevels + 1;
-inline constexpr float kLevelTints[kTileTint + 1][3] = {{0.2f, 0.75f, 0.2f},
-                                                        {0.85f, 0.8f, 0.2f},
-                                                        {0.85f, 0.3f, 0.2f},
-                                                        {0.3f, 0.45f, 0.85f},
-                                                        {0.6f, 0.35f, 0.8f}};
+inline constexpr float kLevelTints[kTileTint + 2][3] = {{0.2f, 0.75f, 0.2f}, {0.85f, 0.8f, 0.2f},
+                                                        {0.85f, 0.3f, 0.2f}, {0.3f, 0.45f, 0.85f},
+                                                        {0.6f, 0.35f, 0.8f}, {0.9f, 0.55f, 0.75f}};
 
 // Lattice steps per drawn quad side, finest first.
 inline constexpr int kLatticeStrides[] = {1, 2, 4, 8, 16};

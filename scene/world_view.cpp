@@ -14,6 +14,7 @@
 
 #include <GL/gl.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -34,10 +35,14 @@ constexpr std::size_t kChunkBytes = 12u << 20;
 // coarsened, those whose quads show smallest on screen first, until they fit (or all are at
 // their coarsest).
 constexpr long long kFrameQuadBudget = 81920;
-// The squares' meshes kept uploaded: those not drawn for longest go first. About 250 squares
-// of 250 KB; a frame draws far fewer whole (the rest are far, drawn merged, or near, in chunks).
-constexpr std::size_t kMeshBytes = 64u << 20;
+// The squares' and tiles' meshes kept uploaded: those not drawn for longest go first. About 64
+// squares of 250 KB; a frame draws fewer whole (the rest are far, drawn merged, or near, in
+// chunks), and what a frame draws is kept whatever it takes.
+constexpr std::size_t kMeshBytes = 16u << 20;
 constexpr int kChunkPollMilliseconds = 15;
+// Squares coming, going or moving are drawn together at most this often: while a world loads, a
+// frame for every few regions would take the cores its readers need.
+constexpr int kSquaresRedrawMilliseconds = 250;
 
 }  // namespace
 
@@ -59,6 +64,21 @@ WorldView::WorldView(QWidget* parent)
   camera_->Target = pivot_;
   camera_->SetPose({0, 1, 0}, {0, 0, 1});
   cameraRoot_->SetRedrawRequest([this] { update(); });
+  redraw_ = new QTimer(this);
+  redraw_->setSingleShot(true);
+  redraw_->setInterval(kSquaresRedrawMilliseconds);
+  connect(redraw_, &QTimer::timeout, this, [this] {
+    redrawAsked_.start();
+    update();
+  });
+  // Such a frame waits at least twice as long as the last one took to show, so that drawing
+  // takes at most a third of the machine while the readers run.
+  connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+    if (!redrawAsked_.isValid()) return;
+    const auto took = static_cast<int>(redrawAsked_.elapsed());
+    redraw_->setInterval(std::max(kSquaresRedrawMilliseconds, 2 * took));
+    redrawAsked_.invalidate();
+  });
   chunkPoll_ = new QTimer(this);
   chunkPoll_->setInterval(kChunkPollMilliseconds);
   connect(chunkPoll_, &QTimer::timeout, this, &WorldView::PollChunks);
@@ -84,7 +104,11 @@ void WorldView::ShowSquare(int key, WorldSquare square) {
   Shown& shown = squares_[key];
   shown.square = std::move(square);
   StaleTiles(shown.square);
-  update();
+  RedrawSoon();
+}
+
+void WorldView::RedrawSoon() {
+  if (!redraw_->isActive()) redraw_->start();
 }
 
 void WorldView::MoveSquare(int key, const glm::dvec3& offset) {
@@ -95,7 +119,7 @@ void WorldView::MoveSquare(int key, const glm::dvec3& offset) {
   for (auto& [place, tile] : tiles_)
     tile.stale = true;
   gridChanged_ = true;
-  update();
+  RedrawSoon();
 }
 
 void WorldView::RemoveSquare(int key) {
@@ -108,7 +132,7 @@ void WorldView::RemoveSquare(int key) {
   }
   StaleTiles(found->second.square);
   squares_.erase(found);
-  update();
+  RedrawSoon();
 }
 
 void WorldView::Clear() {

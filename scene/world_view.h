@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QRect>
 
 #include "scene/gl_view.h"
@@ -81,7 +82,8 @@ class WorldView : public GlView {
   void EnableChunks();
   // For checks and pictures of the levels: every square with a file drawn in chunks at full
   // resolution, wherever the camera is; the water left out; each chunk in one colour by its
-  // level (level 0 green, 1 yellow, 2 red) and coarse squares and parts blue.
+  // level (level 0 green, 1 yellow, 2 red), coarse squares and parts blue, merged tiles purple
+  // and pink (kLevelTints).
   void SetFullResolution(bool on);
   void SetGroundOnly(bool on);
   void SetLevelTint(bool on);
@@ -189,6 +191,7 @@ class WorldView : public GlView {
     Buffer vertices;
     unsigned indices = 0;
     std::vector<MergedTile::Level> levels;
+    int level = 1;           // 2^level squares a side
     glm::dvec3 offset{0.0};  // of its centre
     int exaggeration = 1;    // its colours are lit for it
     bool stale = false;      // a square of it changed: built again before it is drawn
@@ -258,6 +261,7 @@ class WorldView : public GlView {
   void DrawMeasure();
   void Release(Shown& shown);
   void EvictMeshes();
+  void RedrawSoon();
   void ReleaseGl() override;
 
   std::unique_ptr<SceneObject> cameraRoot_;
@@ -308,6 +312,8 @@ class WorldView : public GlView {
   bool gridChanged_ = true;
   std::map<TileKey, Tile> tiles_;
   QTimer* chunkPoll_ = nullptr;
+  QTimer* redraw_ = nullptr;
+  QElapsedTimer redrawAsked_;  // since the timer asked for the frame being drawn
   double pixelsPerUnitAtOne_ = 0;
   long long quadsDrawn_ = 0;
   std::array<int, kChunkLevels> chunksDrawn_{};

@@ -182,6 +182,7 @@ void WorldView::BuildTile(int level, const Place& place, Tile& tile) {
   tile.vertices = UploadVertices(merged.vertices);
   UploadIndexBuffer(tile.indices, merged.indices);
   tile.levels = merged.levels;
+  tile.level = level;
   tile.exaggeration = exaggeration_;
   tile.stale = false;
   tile.bytes =
@@ -198,7 +199,7 @@ void WorldView::DrawTile(const Tile& tile, int level, bool count) {
   if (levelTint_) {
     const GLfloat position[] = {0, 0, kLightHeight, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, position);
-    Tint(kTileTint);
+    Tint(kTileTint + (tile.level + 1) % 2);
   } else {
     glDisable(GL_LIGHTING);
   }

@@ -133,14 +133,22 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks) {
   if (region.heldQuads == 0) lowest = highest = 0;
   float lowestBlock = lowest, highestBlock = highest;
   region.chunkHighestZ.fill(-std::numeric_limits<float>::infinity());
-  for (int block = 0; block < storedBlocks; ++block) {
-    const TBlockRecord& record = state.BlockGrid[static_cast<std::size_t>(block)];
-    lowestBlock = std::min({lowestBlock, record.Height, record.WaterLevel});
-    highestBlock = std::max({highestBlock, record.Height, record.WaterLevel});
-    const int i = block / kBlocksPerSide, j = block % kBlocksPerSide;
+  // A chunk's row of blocks at a time, with no index arithmetic per block: this pass over every
+  // block was the most of a region's summary.
+  for (int first = 0; first < storedBlocks; first += kChunkBlocks) {
+    const TBlockRecord* row = &state.BlockGrid[static_cast<std::size_t>(first)];
+    const int count = std::min(kChunkBlocks, storedBlocks - first);
+    float low = row[0].Height, high = low;
+    for (int k = 0; k < count; ++k) {
+      low = std::min(low, std::min(row[k].Height, row[k].WaterLevel));
+      high = std::max(high, std::max(row[k].Height, row[k].WaterLevel));
+    }
+    lowestBlock = std::min(lowestBlock, low);
+    highestBlock = std::max(highestBlock, high);
+    const int i = first / kBlocksPerSide, j = first % kBlocksPerSide;
     float& chunk = region.chunkHighestZ[static_cast<std::size_t>(i / kChunkBlocks * kChunksPerSide +
                                                                  j / kChunkBlocks)];
-    chunk = std::max({chunk, record.Height, record.WaterLevel});
+    chunk = std::max(chunk, high);
   }
   region.lowestZ = lowest;
   region.highestZ = highest;

@@ -58,7 +58,7 @@ struct LoadProgress {
 
 class RegionLoader {
  public:
-  static constexpr std::size_t kMostWaiting = 32;
+  static constexpr std::size_t kMostWaiting = 256;  // some 6 MB of summaries
 
   // Starts listing folder and then reading its files on `workers` threads; 0 means one per
   // core.
