@@ -15,9 +15,10 @@
 // frame keeps to a budget of quads.
 //
 // The class is defined over several files: world_view.cpp (its life, the squares shown and the
-// frame), world_view_squares.cpp (squares drawn whole), world_view_chunks.cpp (squares drawn in
-// chunks), world_view_culling.cpp (what the view can see, and how near), world_view_labels.cpp
-// (borders and labels) and world_view_uploads.cpp (GL buffers).
+// frame), world_view_squares.cpp (squares drawn whole), world_view_tiles.cpp (far squares drawn
+// merged), world_view_chunks.cpp (squares drawn in chunks), world_view_culling.cpp (what the view
+// can see, and how near), world_view_labels.cpp (borders and labels) and world_view_uploads.cpp
+// (GL buffers).
 
 #include <array>
 #include <cstdint>

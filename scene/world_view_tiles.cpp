@@ -34,29 +34,25 @@ void WorldView::IndexSquares() {
   gridChanged_ = false;
   grid_.clear();
   nodes_.clear();
+  const auto widen = [](Node& node, const Node& by) {
+    node = {std::min(node.lowestZ, by.lowestZ), std::max(node.highestZ, by.highestZ),
+            std::min(node.lowestBlockZ, by.lowestBlockZ),
+            std::max(node.highestBlockZ, by.highestBlockZ)};
+  };
   std::map<Place, Node> level;
   for (auto& [key, shown] : squares_) {
     const WorldSquare& s = shown.square;
     const Place place = GridPlace(s);
     grid_[place].push_back(&shown);
-    const auto [at, fresh] =
-        level.try_emplace(place, Node{s.lowestZ, s.highestZ, s.lowestBlockZ, s.highestBlockZ});
-    Node& node = at->second;
-    node = {std::min(node.lowestZ, s.lowestZ), std::max(node.highestZ, s.highestZ),
-            std::min(node.lowestBlockZ, s.lowestBlockZ),
-            std::max(node.highestBlockZ, s.highestBlockZ)};
+    const Node square{s.lowestZ, s.highestZ, s.lowestBlockZ, s.highestBlockZ};
+    widen(level.try_emplace(place, square).first->second, square);
   }
   while (!level.empty()) {
     nodes_.push_back(level);
     if (level.size() == 1 || nodes_.size() > kMostTileLevel) break;
     std::map<Place, Node> parents;
-    for (const auto& [place, node] : level) {
-      const auto [at, fresh] = parents.try_emplace(Parent(place), node);
-      Node& parent = at->second;
-      parent = {std::min(parent.lowestZ, node.lowestZ), std::max(parent.highestZ, node.highestZ),
-                std::min(parent.lowestBlockZ, node.lowestBlockZ),
-                std::max(parent.highestBlockZ, node.highestBlockZ)};
-    }
+    for (const auto& [place, node] : level)
+      widen(parents.try_emplace(Parent(place), node).first->second, node);
     level = std::move(parents);
   }
 }
