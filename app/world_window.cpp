@@ -1,5 +1,7 @@
 #include "app/world_window.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -401,6 +403,8 @@ void WorldWindow::closeEvent(QCloseEvent* event) {
   WorldView* fresh = MakeView(side);
   delete side->layout()->replaceWidget(view, fresh);
   view->hide();
+  // What the GL driver frees as the context goes leaves free pages in the heaps: give them back.
+  connect(view, &QObject::destroyed, [] { malloc_trim(0); });
   view->deleteLater();
   view = fresh;
   lblLegend->raise();
