@@ -17,28 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/ignore_reader_events.h"
+#include "bench/sample_state.h"
 #include "geodata/mesh_builder.h"
-#include "geodata/reader.h"
-#include "tools/sample_region.h"
 
 namespace {
-
-// The default sample region (20_18, seed 1), read the way the Open command reads it.
-const GeodataState& SampleRegion() {
-  static const std::unique_ptr<GeodataState> state = [] {
-    auto read = std::make_unique<GeodataState>();
-    IgnoreReaderEvents events;
-    const ReadSummary summary =
-        ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *read, events);
-    if (summary.storedBlocks != kBlockCount) {
-      std::fprintf(stderr, "the sample region holds %d blocks\n", summary.storedBlocks);
-      std::abort();
-    }
-    return read;
-  }();
-  return *state;
-}
 
 // Both meshes' arrays, allocated and touched once for every benchmark here.
 struct MeshArrays {

@@ -6,33 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "bench/ignore_reader_events.h"
-#include "geodata/reader.h"
-#include "tools/sample_world.h"
+#include "bench/sample_state.h"
 #include "world/coarse_mesh.h"
 #include "world/merged_tile.h"
 
 namespace {
-
-const GeodataState& SampleRegion() {
-  static const std::unique_ptr<GeodataState> state = [] {
-    auto read = std::make_unique<GeodataState>();
-    IgnoreReaderEvents events;
-    const ReadSummary summary =
-        ReadGeodata(MakeWorldRegion({20, 18}, 1), "20_18_conv.dat", *read, events);
-    if (summary.storedBlocks != kBlockCount) {
-      std::fprintf(stderr, "the sample region holds %d blocks\n", summary.storedBlocks);
-      std::abort();
-    }
-    return read;
-  }();
-  return *state;
-}
 
 const CoarseRegion& SampleSummary() {
   static const CoarseRegion summary = BuildCoarseRegion(SampleRegion(), kBlockCount);

@@ -84,25 +84,30 @@ glm::vec3 CoarseNormal(const CoarseRegion& region, int a, int b, bool water) {
   return length > 0 ? sum / length : glm::vec3(0, 0, 1);
 }
 
+TMeshVertex CoarseMeshVertex(const glm::vec3& position, const glm::vec3& normal,
+                             const TColour& colour) {
+  TMeshVertex v;
+  v.r = colour.r;
+  v.g = colour.g;
+  v.b = colour.b;
+  v.a = colour.a;
+  v.nx = normal.x;
+  v.ny = normal.y;
+  v.nz = normal.z;
+  v.x = position.x;
+  v.y = position.y;
+  v.z = position.z;
+  return v;
+}
+
 std::vector<TMeshVertex> CoarseVertices(const CoarseRegion& region, bool water) {
   std::vector<TMeshVertex> vertices(kCoarseVertices);
   for (int a = 0; a < kCoarseVerticesPerSide; ++a) {
     for (int b = 0; b < kCoarseVerticesPerSide; ++b) {
       const CoarseVertex& summary = region.At(a, b);
-      TMeshVertex& v = vertices[static_cast<std::size_t>(VertexIndex(a, b))];
-      const TColour& colour = kBlockColours[water ? 0 : summary.colour];
-      v.r = colour.r;
-      v.g = colour.g;
-      v.b = colour.b;
-      v.a = colour.a;
-      const glm::vec3 p = LatticePoint(a, b, ZOf(summary, water));
-      const glm::vec3 n = CoarseNormal(region, a, b, water);
-      v.x = p.x;
-      v.y = p.y;
-      v.z = p.z;
-      v.nx = n.x;
-      v.ny = n.y;
-      v.nz = n.z;
+      vertices[static_cast<std::size_t>(VertexIndex(a, b))] = CoarseMeshVertex(
+          LatticePoint(a, b, ZOf(summary, water)), CoarseNormal(region, a, b, water),
+          kBlockColours[water ? 0 : summary.colour]);
     }
   }
   return vertices;

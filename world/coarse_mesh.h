@@ -22,6 +22,7 @@
 #include <glm/vec3.hpp>
 
 #include "geodata/geodata_state.h"
+#include "geodata/mesh_builder.h"
 #include "geodata/mesh_vertex.h"
 #include "geodata/terrain_ray.h"
 #include "world/chunk_mesh.h"
@@ -88,6 +89,9 @@ CoarseRegion BuildCoarseRegion(const GeodataState& state, int storedBlocks);
 // column on the square's far edge. Normals are per vertex: the normalised sum of the facet normals
 // of the held quads around it, so the coarse surface shades smoothly; up where there are none.
 std::vector<TMeshVertex> CoarseVertices(const CoarseRegion& region, bool water);
+// A vertex of a coarse or merged mesh.
+TMeshVertex CoarseMeshVertex(const glm::vec3& position, const glm::vec3& normal,
+                             const TColour& colour);
 // The normal CoarseVertices gives vertex (a, b).
 glm::vec3 CoarseNormal(const CoarseRegion& region, int a, int b, bool water);
 

@@ -16,16 +16,30 @@ constexpr int kN = kTileVerticesPerSide;
 constexpr int kLatticeVertices = kN * kN;
 constexpr double kSquareSide = kCoarseQuadsPerSide * kCoarseStep * kBlockSize;
 
-// Where along one axis tile lattice line `line` takes its square and that square's lattice line:
+// Where along one axis a tile lattice line takes its square and that square's lattice line:
 // inside a square the one it falls in; on a line two squares share, the earlier square's last
 // line first, then the later square's first.
-std::vector<std::pair<int, int>> Sources(int line, int m) {
-  const int steps = line * m, square = steps / kCoarseQuadsPerSide;
-  const int inside = steps % kCoarseQuadsPerSide;
-  if (inside != 0 || steps == 0) return {{square, inside}};
-  std::vector<std::pair<int, int>> sources{{square - 1, kCoarseQuadsPerSide}};
-  if (square < m) sources.push_back({square, 0});
-  return sources;
+struct LineSources {
+  std::array<std::pair<int, int>, 2> at{};
+  int count = 0;
+};
+
+std::array<LineSources, kN> SourcesOfLines(int m) {
+  std::array<LineSources, kN> lines;
+  for (int line = 0; line < kN; ++line) {
+    const int steps = line * m, square = steps / kCoarseQuadsPerSide;
+    const int inside = steps % kCoarseQuadsPerSide;
+    LineSources& sources = lines[static_cast<std::size_t>(line)];
+    if (inside != 0 || steps == 0) {
+      sources.at[0] = {square, inside};
+      sources.count = 1;
+    } else {
+      sources.at[0] = {square - 1, kCoarseQuadsPerSide};
+      sources.count = 1;
+      if (square < m) sources.at[sources.count++] = {square, 0};
+    }
+  }
+  return lines;
 }
 
 struct Source {
@@ -34,10 +48,13 @@ struct Source {
   int a = 0, b = 0;         // the vertex in its lattice
 };
 
-std::optional<Source> SourceOf(const TileSquares& tile, int a, int b) {
+std::optional<Source> SourceOf(const TileSquares& tile, const LineSources& across,
+                               const LineSources& along) {
   const int m = tile.squaresPerSide;
-  for (const auto& [column, i] : Sources(a, m)) {
-    for (const auto& [row, j] : Sources(b, m)) {
+  for (int x = 0; x < across.count; ++x) {
+    const auto [column, i] = across.at[static_cast<std::size_t>(x)];
+    for (int y = 0; y < along.count; ++y) {
+      const auto [row, j] = along.at[static_cast<std::size_t>(y)];
       const CoarseRegion* region = tile.squares[static_cast<std::size_t>(column * m + row)];
       if (region && region->Held(i, j)) return Source{region, column, row, i, j};
     }
@@ -61,18 +78,9 @@ TMeshVertex LitVertex(const TileSquares& tile, const Source& from, const glm::ve
   const float lit = tile.ambient +
                     std::max(glm::dot(glm::normalize(glm::vec3(n.x, n.y, n.z / k)), toLight), 0.0f);
   const TColour& colour = kBlockColours[water ? 0 : summary.colour];
-  TMeshVertex v;
-  v.r = std::min(colour.r * lit, 1.0f);
-  v.g = std::min(colour.g * lit, 1.0f);
-  v.b = std::min(colour.b * lit, 1.0f);
-  v.a = 1;
-  v.nx = n.x;
-  v.ny = n.y;
-  v.nz = n.z;
-  v.x = position.x;
-  v.y = position.y;
-  v.z = position.z;
-  return v;
+  return CoarseMeshVertex(position, n,
+                          {std::min(colour.r * lit, 1.0f), std::min(colour.g * lit, 1.0f),
+                           std::min(colour.b * lit, 1.0f), 1});
 }
 
 // The lattice vertices a side passes, in order: a = 0, a = 64, b = 0, b = 64.
@@ -106,9 +114,11 @@ MergedTile BuildMergedTile(const TileSquares& tile) {
   const double spacing = TileSide(tile.squaresPerSide) / (kN - 1);
   std::vector<bool> held(kLatticeVertices, false);
   merged.vertices.resize(2 * kLatticeVertices + 4 * kN);
+  const std::array<LineSources, kN> lines = SourcesOfLines(tile.squaresPerSide);
   for (int a = 0; a < kN; ++a) {
     for (int b = 0; b < kN; ++b) {
-      const std::optional<Source> from = SourceOf(tile, a, b);
+      const std::optional<Source> from =
+          SourceOf(tile, lines[static_cast<std::size_t>(a)], lines[static_cast<std::size_t>(b)]);
       if (!from) continue;
       const int k = a * kN + b;
       held[static_cast<std::size_t>(k)] = true;
