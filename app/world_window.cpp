@@ -335,12 +335,21 @@ void WorldWindow::OpenFolder(const std::string& folder) {
   // Watched from the start, so that a folder moved away while it is listed is told too. A move
   // shows only in the folder's parent.
   folderWatch_->addPaths({name, QFileInfo(name).absolutePath()});
-  progress->setRange(0, 1);
-  progress->setValue(0);
+  ShowProgress({});
   Place({});
   GoHome();
   poll_->start();
   Poll();
+}
+
+// QProgressBar repaints itself at once on most steps and ranges it is given, and with the GL view
+// in the window each such repaint composes the whole window, drawing the view if it waits to be
+// drawn: the bar is painted with the window's next update instead.
+void WorldWindow::ShowProgress(LoadProgress done) {
+  progress->setUpdatesEnabled(false);
+  progress->setRange(0, std::max<int>(1, static_cast<int>(done.total)));
+  progress->setValue(static_cast<int>(done.done));
+  progress->setUpdatesEnabled(true);
 }
 
 // The rows are made once the folder is listed, on the loader's thread.
@@ -374,7 +383,6 @@ void WorldWindow::List(FolderListing listing) {
   panel->setCurrentItem(nullptr);
   FitColumns();
   FilterRows();
-  progress->setRange(0, std::max<int>(1, static_cast<int>(paths_.size())));
   Place({});
   if (atHome_) GoHome();
 }
@@ -458,8 +466,7 @@ void WorldWindow::Poll() {
     Place(merged.changed);
     KeepAboveGround(std::nullopt);  // the ground may have risen under the camera
   }
-  const LoadProgress done = loader_->Progress();
-  progress->setValue(static_cast<int>(done.done));
+  ShowProgress(loader_->Progress());
   if (Loaded()) {
     poll_->stop();
     // Only now are every square's neighbours known, which the skirts hang toward.

@@ -134,6 +134,7 @@ class WorldWindow : public QMainWindow {
   QWidget* MakePanelSide();
   void Release();
   void Poll();
+  void ShowProgress(LoadProgress done);
   void List(FolderListing listing);
   void Place(const std::vector<std::size_t>& merged);
   std::optional<std::size_t> Claim(std::size_t file);
