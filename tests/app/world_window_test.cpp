@@ -356,6 +356,25 @@ TEST_F(WorldWindowTest, OpeningAnotherFolderCancelsTheLoadUnderWay) {
   EXPECT_EQ(window_->LoadStatus(), 0);
 }
 
+// The progress bar's steps draw no frame of their own: a world's frames are drawn when the
+// event loop gets to them, however often the loading polls.
+TEST_F(WorldWindowTest, OpeningAFolderDrawsNoFrameThere) {
+  QTemporaryDir first, second;
+  Write(first, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(second, "21_18_conv.dat", FlatRegion(21, 18).Take());
+  OpenAndWait(first);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->view->Frames() > 0; }, 10000));
+  QTest::qWait(300);  // every frame the load asked for is drawn
+
+  window_->view->update();  // a frame waits to be drawn
+  const int frames = window_->view->Frames();
+  window_->OpenFolder(Bytes(second.path()));
+  EXPECT_EQ(window_->view->Frames(), frames);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->Loaded(); }, 20000));
+  EXPECT_EQ(window_->progress->value(), 1);
+  EXPECT_EQ(window_->progress->maximum(), 1);
+}
+
 TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
   // So many names for one region (hard links cost no space) that the load cannot end before
   // the window closes, however busy the machine.
