@@ -17,6 +17,7 @@
 #include "app/decimal_separator.h"
 #include "app/file_watcher.h"
 #include "app/help_pane.h"
+#include "app/plain_text.h"
 #include "app/save_picture.h"
 #include "app/viewer_model.h"
 #include "app/virtual_keys.h"
@@ -165,12 +166,12 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)
     dialogs_->ShowMessage(windowTitle(), message, QMessageBox::Critical);
   });
 
-  lblFileName = new QLabel(client);
+  lblFileName = NewTextLabel(client);
   lblFileName->setObjectName("lblFileName");
   lblFileName->setFont(SansSerif(13, true));
   lblFileName->move(528, 40);
   SetCaption(lblFileName, "No File ...");
-  lblCoords = new QLabel(client);
+  lblCoords = NewTextLabel(client);
   lblCoords->setObjectName("lblCoords");
   lblCoords->move(528, 64);
   SetCaption(lblCoords, QString(21, ' '));
@@ -184,7 +185,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> dialogs)
   RichEdit1->setGeometry(528, 160, 225, 305);
 
   // Between the help pane's bottom (465) and the view's (540).
-  lblReadout = new QLabel(client);
+  lblReadout = NewTextLabel(client);
   lblReadout->setObjectName("lblReadout");
   lblReadout->setGeometry(528, 472, 240, 68);
   lblReadout->setFont(SansSerif(10, false));

@@ -63,5 +63,6 @@ std::optional<QString> QtUserDialogs::ChooseSavePicture() {
 
 void QtUserDialogs::ShowMessage(const QString& title, const QString& text, QMessageBox::Icon icon) {
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent_);
+  box.setTextFormat(Qt::PlainText);  // a message may carry a name: shown as it is
   box.exec();
 }

@@ -32,6 +32,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/decimal_separator.h"
+#include "app/plain_text.h"
 #include "app/save_picture.h"
 #include "app/virtual_keys.h"
 #include "app/world_legend.h"
@@ -193,6 +194,7 @@ QWidget* WorldWindow::MakeViewSide() {
   // Over the view's top left corner, outside its picture: saved pictures leave it out.
   lblLegend = new QLabel(side);
   lblLegend->setObjectName("lblLegend");
+  lblLegend->setTextFormat(Qt::RichText);  // the program's own table of swatches, no name
   lblLegend->setAutoFillBackground(true);
   lblLegend->setMargin(6);
   lblLegend->move(8, 8);
@@ -209,7 +211,7 @@ QWidget* WorldWindow::MakeViewSide() {
   connect(acLegend, &QAction::toggled, this, showLegend);
   connect(acLevelTint, &QAction::toggled, this, showLegend);
   // One line, as wide as the view, elided rather than wrapped (the whole line in its tooltip).
-  lblPointer = new QLabel(side);
+  lblPointer = NewTextLabel(side);
   lblPointer->setObjectName("lblPointer");
   lblPointer->setMinimumWidth(1);
   lblPointer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -219,12 +221,12 @@ QWidget* WorldWindow::MakeViewSide() {
   goToBar_ = new QWidget(side);
   auto* goTo = new QHBoxLayout(goToBar_);
   goTo->setContentsMargins(0, 0, 0, 0);
-  goTo->addWidget(new QLabel("Go to", goToBar_));
+  goTo->addWidget(NewTextLabel(goToBar_, "Go to"));
   edGoTo = new QLineEdit(goToBar_);
   edGoTo->setObjectName("edGoTo");
   edGoTo->setPlaceholderText("X Y, xx_yy or xx_yy I J");
   goTo->addWidget(edGoTo, 1);
-  lblGoTo = new QLabel(goToBar_);
+  lblGoTo = NewTextLabel(goToBar_);
   lblGoTo->setObjectName("lblGoTo");
   goTo->addWidget(lblGoTo);
   // Its room is kept while it is hidden, so that opening it does not resize the view.
@@ -247,12 +249,12 @@ QWidget* WorldWindow::MakePanelSide() {
   auto* side = new QWidget(this);
   auto* column = new QVBoxLayout(side);
   column->setContentsMargins(0, 0, 0, 0);
-  lblFolder = new QLabel(side);
+  lblFolder = NewTextLabel(side);
   lblFolder->setObjectName("lblFolder");
   // Wrapped, so that a long text does not take room from the view.
   lblFolder->setWordWrap(true);
   column->addWidget(lblFolder);
-  lblCounts = new QLabel(side);
+  lblCounts = NewTextLabel(side);
   lblCounts->setObjectName("lblCounts");
   lblCounts->setWordWrap(true);
   column->addWidget(lblCounts);
@@ -330,7 +332,7 @@ void WorldWindow::OpenFolder(const std::string& folder) {
 
   loader_ = std::make_unique<RegionLoader>(folder);
   const QString name = Decoded(folder);
-  setWindowTitle("Vardok world - " + name);
+  setWindowTitle(PlainWindowTitle("Vardok world - " + name));
   lblFolder->setText(name);
   // Watched from the start, so that a folder moved away while it is listed is told too. A move
   // shows only in the folder's parent.
@@ -797,7 +799,7 @@ void WorldWindow::UpdatePointerLine(bool ask) {
 void WorldWindow::ShowPointerLine(const QString& text) {
   if (text == pointerLine_) return;
   pointerLine_ = text;
-  lblPointer->setToolTip(text);
+  lblPointer->setToolTip(PlainToolTip(text));
   ElidePointerLine();
 }
 
