@@ -51,7 +51,8 @@
     var broken = file.status === 'wrong_signature' || file.status === 'unreadable';
     var frame = L.rectangle(squareBounds(rx, ry), {
       color: ok ? '#606060' : '#e60000', weight: 1, opacity: 1,
-      fill: broken, fillColor: '#e60000', fillOpacity: 0.25, interactive: !ok
+      // A square not ok is filled, if only invisibly, so that its tip shows anywhere over it.
+      fillColor: '#e60000', fillOpacity: broken ? 0.25 : 0, fill: !ok, interactive: !ok
     }).addTo(map);
     if (!ok) {
       var tip = document.createElement('div');
