@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   std::string out;
   std::string zoomText = "1";
   bool json = false;
-  bool marks = true;
+  bool noMarks = false;
   std::string tiles;
   bool force = false;
   app.add_option("DIR|FILE", inputs, "Folders of geodata files, or geodata files")
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
           ->type_name("N");
   CLI::Option* jsonFlag =
       app.add_flag("--json", json, "Prints what was placed where, one line per file");
-  app.add_flag("!--no-marks", marks, "Draws the terrain alone: no borders, labels or hatching");
+  app.add_flag("--no-marks", noMarks, "Draws the terrain alone: no borders, labels or hatching");
   CLI::Option* tilesOption =
       app.add_option("--tiles", tiles, "Writes or brings up to date a map folder for the browser")
           ->type_name("OUTDIR")
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
 
   const MapLayout layout = LayOutMap(entries, zoom);
   std::optional<std::string> png;
-  if (layout.rows > 0) png = DrawMap(entries, layout, zoom, marks);
+  if (layout.rows > 0) png = DrawMap(entries, layout, zoom, !noMarks);
 
   int status = CatalogueExitStatus(entries);
   if (!listErrors.empty()) status = std::max(status, kSomeBroken);
