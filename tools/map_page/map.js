@@ -83,9 +83,9 @@
       problems.length ? problems.length + ' files not ok or not drawn' : 'every file ok and drawn';
   problems.forEach(function (file) {
     var item = document.createElement('li');
-    var where = file.rect === null ? (file.drawn_instead !== null ?
-                                      'not drawn: ' + file.drawn_instead + ' is' : 'not placed')
-                                   : label(file.region[0], file.region[1]);
+    var where = file.rect !== null ? label(file.region[0], file.region[1]) :
+        file.drawn_instead !== null ? 'not drawn: ' + file.drawn_instead + ' drawn instead' :
+        'not placed';
     item.textContent = file.file + ' \u2014 ' + file.status + DOT + where +
                        (file.first_message ? DOT + file.first_message : '');
     if (file.region !== null) {
@@ -221,6 +221,7 @@
     history.replaceState(null, '', '#x=' + Math.round(c.lng) + '&y=' + Math.round(c.lat) +
                          '&z=' + map.getZoom());
   }
+  map.on('moveend', keepView);
   var asked = viewOfAddress();
   if (asked) {
     map.setView(asked.center, asked.zoom);
@@ -231,7 +232,6 @@
     map.setView(point(0, 0), TOP);
   }
   showLabels();
-  map.on('moveend', keepView);
   window.addEventListener('hashchange', function () {
     var v = viewOfAddress();
     if (v) map.setView(v.center, v.zoom);
