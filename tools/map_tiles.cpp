@@ -1,13 +1,14 @@
 #include "tools/map_tiles.h"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "tools/png_reading.h"
 
 namespace {
 
@@ -25,31 +26,6 @@ std::string Base64(std::string_view bytes) {
       text += k <= n ? kDigits[(word >> (18 - 6 * k)) & 63] : '=';
   }
   return text;
-}
-
-// libpng leaves by longjmp on a bad file: this frame holds nothing with a destructor.
-bool ReadRows(std::FILE* file, Rgba8Picture* picture) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  const bool rgba =
-      png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8;
-  picture->width = static_cast<int>(png_get_image_width(png, info));
-  picture->height = static_cast<int>(png_get_image_height(png, info));
-  if (rgba) {
-    const std::size_t rowBytes = std::size_t(picture->width) * 4;
-    picture->bytes.resize(rowBytes * std::size_t(picture->height));
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < picture->height; ++y)
-      std::copy(rows[y], rows[y] + rowBytes, picture->bytes.begin() + y * rowBytes);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return rgba;
 }
 
 }  // namespace
@@ -138,18 +114,14 @@ std::optional<std::string> RegionDataScript(RegionNumbers region, const GeodataS
   uLongf size = compressBound(uLong(planes.size()));
   std::string packed(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                reinterpret_cast<const Bytef*>(planes.data()), uLong(planes.size()), 6) != Z_OK)
+                reinterpret_cast<const Bytef*>(planes.data()), uLong(planes.size()), 2) != Z_OK)
     return std::nullopt;
   packed.resize(size);
   return "vardokRegionData(\"" + RegionLabel(region) + "\", \"" + Base64(packed) + "\");\n";
 }
 
 std::optional<Rgba8Picture> ReadRgbaPng(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  Rgba8Picture picture;
-  const bool read = ReadRows(file, &picture);
-  std::fclose(file);
-  if (!read) return std::nullopt;
-  return picture;
+  std::optional<ReadPicture> read = ReadPng(path);
+  if (!read || read->colourType != PNG_COLOR_TYPE_RGBA || read->bitDepth != 8) return std::nullopt;
+  return Rgba8Picture{read->width, read->height, std::move(read->bytes)};
 }

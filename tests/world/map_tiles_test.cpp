@@ -13,7 +13,7 @@
 
 #include "geodata/geodata_state.h"
 #include "tests/geodata/geodata_bytes.h"
-#include "tests/geodata/png_reading.h"
+#include "tools/png_reading.h"
 #include "tests/geodata/tool_run.h"
 
 namespace {
