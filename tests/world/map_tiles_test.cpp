@@ -13,8 +13,8 @@
 
 #include "geodata/geodata_state.h"
 #include "tests/geodata/geodata_bytes.h"
-#include "tools/png_reading.h"
 #include "tests/geodata/tool_run.h"
+#include "tools/png_reading.h"
 
 namespace {
 
