@@ -169,6 +169,27 @@ TEST_F(TilesCli, WritesOnlyANewFolderAnEmptyOneOrItsOwn) {
   EXPECT_EQ(RunTool(kMap, {"w", "--tiles", "x", "-o", "m.png"}).status, 2);
 }
 
+// A run cut short (here by a full disk: no file over 20 KB) leaves what it wrote under temporary
+// names or whole, and a manifest from which the next run completes the folder.
+TEST_F(TilesCli, ARunCutShortIsCompletedByTheNext) {
+  MakeWorld();
+  ASSERT_EQ(RunTool(kMap, {"w", "--tiles", "whole"}).status, 1);
+  const ToolRun cut = RunTool(kMap, {"w", "--tiles", "cut"}, Output{Path("stdout"), 20000});
+  ASSERT_EQ(cut.status, 3);
+  EXPECT_NE(cut.err.find("cannot write"), std::string::npos) << cut.err;
+  ASSERT_EQ(RunTool(kMap, {"w", "--tiles", "cut"}).status, 1);
+  const std::map<std::string, ino_t> whole = Tiles(Path("whole")), completed = Tiles(Path("cut"));
+  ASSERT_EQ(completed.size(), whole.size());
+  for (const auto& [name, inode] : whole) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(completed.contains(name));
+    const std::optional<ReadPicture> a = ReadPng(Path("whole/tiles/" + name + ".png"));
+    const std::optional<ReadPicture> b = ReadPng(Path("cut/tiles/" + name + ".png"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->bytes, b->bytes);
+  }
+}
+
 // What a second run rewrites (written anew: another inode) and deletes, after each change.
 TEST_F(TilesCli, ASecondRunRewritesTheTilesOfChangedSquaresAndTheirParents) {
   const std::set<std::string> all = [] {
