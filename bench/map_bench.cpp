@@ -14,7 +14,7 @@
 
 #include "bench/child_process.h"
 #include "bench/sample_worlds.h"
-#include "tests/geodata/png_reading.h"
+#include "tools/png_reading.h"
 #include "tools/png_writer.h"
 
 int main(int argc, char** argv) {

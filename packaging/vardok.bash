@@ -9,7 +9,7 @@ _vardok_options() {
       echo --watch --world --screenshot --size --orbit --goto --exaggerate --walk --no-hud -h --help \
         --version ;;
     geodata-info) echo --json --blocks -h --help --version ;;
-    geodata-map) echo -o --output --px-per-block --json -h --help --version ;;
+    geodata-map) echo -o --output --px-per-block --json --no-marks --tiles --force -h --help --version ;;
     geodata-export) echo -o --output --format --mesh --water -h --help --version ;;
     make-sample-geodata)
       echo --region --seed --world --regions --defects --force -h --help --version ;;
@@ -38,6 +38,7 @@ _vardok_complete() {
     geodata-export:--format) COMPREPLY=($(compgen -W 'glb ply png' -- "$cur")); return ;;
     geodata-export:--mesh) COMPREPLY=($(compgen -W 'ground water' -- "$cur")); return ;;
     geodata-map:--px-per-block) COMPREPLY=($(compgen -W '1/4 1/2 1 2 4' -- "$cur")); return ;;
+    geodata-map:--tiles) _filedir -d; return ;;
     vardok-viewer:--exaggerate) COMPREPLY=($(compgen -W '1 2 4 8 16' -- "$cur")); return ;;
     # Numbers to type: nothing to offer.
     vardok-viewer:--size | vardok-viewer:--orbit | vardok-viewer:--goto | vardok-viewer:--walk)

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-wine fonts-dejavu-core
   help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db
   bash-completion shared-mime-info libglib2.0-bin
+  libjs-leaflet chromium-headless-shell
 )
 
 missing=()

@@ -1,5 +1,6 @@
-// geodata-map DIR|FILE... -o MAP.png [--px-per-block N] [--json]: one top-down picture of every
-// region given, each at its header's region numbers.
+// geodata-map DIR|FILE... -o MAP.png [--px-per-block N] [--json] [--no-marks]: one top-down
+// picture of every region given, each at its header's region numbers; or with --tiles OUTDIR, a
+// folder of tiles and a page for the browser.
 
 #include <unistd.h>
 
@@ -20,8 +21,10 @@
 #include "geodata/reader.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
+#include "tools/map_workers.h"
 #include "tools/output_check.h"
 #include "tools/png_writer.h"
+#include "tools/tile_folder.h"
 #include "tools/world_map.h"
 #include "world/catalogue.h"
 
@@ -39,7 +42,9 @@ constexpr const char* kFooter =
     "then one named as its header says, then the later path in byte order.\n"
     "--json prints one line per file: file, region, status (ok, misnamed, incomplete, messages,\n"
     "wrong_signature, unreadable), messages, first_message, blocks, trailing_bytes,\n"
-    "drawn_instead, rect [x, y, w, h] in pixels.\n"
+    "drawn_instead, rect [x, y, w, h] in pixels. --no-marks draws the terrain alone.\n"
+    "--tiles OUTDIR writes tiles of the terrain, index.html and the world's data instead; OUTDIR\n"
+    "must be new, empty or such a folder, which is brought up to date (--force: redrawn).\n"
     "\n"
     "Exit status:\n"
     "  0  every file ok and drawn\n"
@@ -47,66 +52,18 @@ constexpr const char* kFooter =
     "  2  nothing was readable, or a usage error\n"
     "  3  MAP could not be written (it is left as it was)\n";
 
-// Reads only to draw: messages were counted by the first pass.
-class CountOnly final : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  bool ShowMessage(const ReaderMessage&, bool) override { return false; }
-};
-
-// "what done/total" on stderr as work goes, when stderr is a terminal.
-class Progress {
- public:
-  Progress(const char* what, std::size_t total)
-      : what_(what), total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~Progress() {
-    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu\n", what_, total_, total_);
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-  void Advance() {
-    const std::size_t done = ++done_;
-    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu", what_, done, total_);
-  }
-
- private:
-  const char* what_;
-  std::size_t total_;
-  std::atomic<std::size_t> done_{0};
-  bool shown_;
-};
-
-// Runs work(index, state) for 0 .. count-1 on every core, each thread with a block grid of its
-// own.
-void ForEachOnEveryCore(std::size_t count, Progress& progress,
-                        const std::function<void(std::size_t, GeodataState&)>& work) {
-  std::atomic<std::size_t> next{0};
-  const unsigned threads =
-      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(count)));
-  std::vector<std::jthread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      auto state = std::make_unique<GeodataState>();
-      for (std::size_t i; (i = next++) < count;) {
-        work(i, *state);
-        progress.Advance();
-      }
-    });
-  }
-}
-
 // Draws the entry's square into band, the row of squares it sits in.
-void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
+void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom, bool marks,
                 const CatalogueEntry& entry, GeodataState& state) {
   const PixelRect square{SquareRect(layout, *entry.region).x, 0, layout.side, layout.side};
   if (Readable(entry.status)) {
     CountOnly events;
     const FileRead read = ReadGeodataFile(entry.path, state, events);
     DrawRegion(band, square, zoom, state, read.summary.storedBlocks);
-  } else {
+  } else if (marks) {
     DrawHatch(band, square);
   }
+  if (!marks) return;
   DrawBorder(band, square, entry.status != FileStatus::Ok);
   DrawLabel(band, square.x + 2, square.y + 2, RegionLabel(*entry.region));
 }
@@ -115,7 +72,7 @@ void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
 // a row into one band, the encoder compresses the row above from the other, so only two bands
 // of the picture are ever in memory.
 std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
-                                   const MapLayout& layout, MapZoom zoom) {
+                                   const MapLayout& layout, MapZoom zoom, bool marks) {
   std::vector<std::vector<const CatalogueEntry*>> squareRows(std::size_t(layout.rows));
   std::size_t drawn = 0;
   for (const CatalogueEntry& entry : entries) {
@@ -134,7 +91,7 @@ std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
     std::fill(band.bytes.begin(), band.bytes.end(), 0);
     const std::vector<const CatalogueEntry*>& squares = squareRows[row];
     ForEachOnEveryCore(squares.size(), progress, [&](std::size_t i, GeodataState& state) {
-      DrawSquare(band, layout, zoom, *squares[i], state);
+      DrawSquare(band, layout, zoom, marks, *squares[i], state);
     });
     if (encoding.valid()) encoding.get();
     encoding = std::async(std::launch::async, [&encoder, &band] { encoder.AddRows(band.bytes); });
@@ -152,19 +109,34 @@ int main(int argc, char** argv) {
   std::string out;
   std::string zoomText = "1";
   bool json = false;
+  bool noMarks = false;
+  std::string tiles;
+  bool force = false;
   app.add_option("DIR|FILE", inputs, "Folders of geodata files, or geodata files")
       ->required()
       ->type_name("");
-  app.add_option("-o,--output", out, "The PNG to write")->required()->type_name("MAP.png");
-  app.add_option("--px-per-block", zoomText, "Pixels per block: 1/4, 1/2, 1, 2 or 4")
-      ->type_name("N");
-  app.add_flag("--json", json, "Prints what was placed where, one line per file");
+  CLI::Option* output =
+      app.add_option("-o,--output", out, "The PNG to write")->type_name("MAP.png");
+  CLI::Option* zoomOption =
+      app.add_option("--px-per-block", zoomText, "Pixels per block: 1/4, 1/2, 1, 2 or 4")
+          ->type_name("N");
+  CLI::Option* jsonFlag =
+      app.add_flag("--json", json, "Prints what was placed where, one line per file");
+  app.add_flag("--no-marks", noMarks, "Draws the terrain alone: no borders, labels or hatching");
+  CLI::Option* tilesOption =
+      app.add_option("--tiles", tiles, "Writes or brings up to date a map folder for the browser")
+          ->type_name("OUTDIR")
+          ->excludes(output, zoomOption, jsonFlag);
+  app.add_flag("--force", force, "With --tiles: redraws every tile")->needs(tilesOption);
+  output->excludes(tilesOption);
   app.final_callback([&] {
+    if (out.empty() && tiles.empty()) throw CLI::RequiredError("-o or --tiles");
     if (!ParseMapZoom(zoomText)) {
       throw CLI::ValidationError("--px-per-block must be 1/4, 1/2, 1, 2 or 4: " + zoomText);
     }
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
+
   const MapZoom zoom = *ParseMapZoom(zoomText);
 
   // The folders are listed first, so that MAP.png can be checked against every file read.
@@ -183,6 +155,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "geodata-map: no geodata files in %s\n", input.c_str());
     paths.insert(paths.end(), listed.begin(), listed.end());
   }
+  if (!tiles.empty()) return WriteTileFolder(app, paths, listErrors, tiles, force);
   if (const std::string clash = OutputClash("MAP.png", out, {".png"}, paths); !clash.empty())
     return ReportUsageError(app, clash);
   for (const std::string& error : listErrors)
@@ -200,7 +173,7 @@ int main(int argc, char** argv) {
 
   const MapLayout layout = LayOutMap(entries, zoom);
   std::optional<std::string> png;
-  if (layout.rows > 0) png = DrawMap(entries, layout, zoom);
+  if (layout.rows > 0) png = DrawMap(entries, layout, zoom, !noMarks);
 
   int status = CatalogueExitStatus(entries);
   if (!listErrors.empty()) status = std::max(status, kSomeBroken);

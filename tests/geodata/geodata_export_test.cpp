@@ -14,9 +14,9 @@
 
 #include "geodata/mesh_builder.h"
 #include "tests/geodata/geodata_bytes.h"
-#include "tests/geodata/png_reading.h"
 #include "tests/geodata/tool_run.h"
 #include "tools/geodata_info.h"
+#include "tools/png_reading.h"
 #include "tools/sample_region.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/geodata/png_reading.h"
 #include "tests/geodata/tool_run.h"
+#include "tools/png_reading.h"
 #include "tools/sample_region.h"
 
 namespace {

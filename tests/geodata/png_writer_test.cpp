@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/geodata/png_reading.h"
+#include "tools/png_reading.h"
 
 namespace {
 

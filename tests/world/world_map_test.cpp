@@ -14,8 +14,8 @@
 
 #include "geodata/mesh_builder.h"
 #include "tests/geodata/geodata_bytes.h"
-#include "tests/geodata/png_reading.h"
 #include "tests/geodata/tool_run.h"
+#include "tools/png_reading.h"
 
 namespace {
 

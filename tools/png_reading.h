@@ -1,6 +1,6 @@
 #pragma once
-// Reads a PNG file back with libpng for the tests, samples as stored (16-bit ones most
-// significant byte first).
+// Reads a PNG file back with libpng, samples as stored (16-bit ones most significant byte
+// first): the tests' check of what was written, and the tiles read back to draw the level below.
 
 #include <png.h>
 
