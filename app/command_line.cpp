@@ -44,8 +44,9 @@ const char kUsage[] =
     "                        from above) from home, ELEVATION degrees above the horizon (held\n"
     "                        within about 88.57 of it), DISTANCE units from the region's centre\n"
     "                        (held to 100..75000); home is 0,30,30000. With --world the same\n"
-    "                        from the point the camera turns about, DISTANCE home's when left\n"
-    "                        out and held to 100 to twice home's; home is 0,30\n"
+    "                        from the point the camera turns about, ELEVATION from -90 to 90\n"
+    "                        (90 straight down), DISTANCE home's when left out and held to 100\n"
+    "                        to twice home's; home is 0,30\n"
     "  --goto X,Y            with --world: the camera turns about world X,Y (as the line under\n"
     "                        the view shows them) on the ground there, or about the centre of\n"
     "                        region xx_yy (--goto xx_yy), or the corner of its block I,J\n"
@@ -244,10 +245,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const std::string value = Bytes(parser.value(orbit));
     std::optional<std::vector<double>> n = Numbers(value, 3);
     if (!n) n = Numbers(value, 2);
-    if (!n || (n->size() == 3 && (*n)[2] < 0)) {
+    if (!n || std::abs((*n)[1]) > 90 || (n->size() == 3 && (*n)[2] < 0)) {
       return BadValue(
-          "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, DISTANCE not "
-          "negative",
+          "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, ELEVATION from -90 "
+          "to 90, DISTANCE not negative",
           value);
     }
     line.worldPose.azimuth = (*n)[0];

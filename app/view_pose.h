@@ -18,8 +18,9 @@ struct OrbitPose {
 
 // The world window's orbit camera (WorldWindow::PlaceCamera): turned about world point `at` (world
 // units; the world's centre when none) standing on the ground drawn there, from home's angle turned
-// by `azimuth` degrees counter-clockwise seen from above, `elevation` degrees above the horizon,
-// `distance` units away (home's when none), with heights drawn x `exaggeration`.
+// by `azimuth` degrees counter-clockwise seen from above, `elevation` degrees above the horizon
+// (-90 to 90, 90 straight down), `distance` units away (home's when none), with heights drawn x
+// `exaggeration`.
 struct WorldPose {
   std::optional<std::array<double, 2>> at;
   double azimuth = 0;

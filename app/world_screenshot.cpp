@@ -34,6 +34,11 @@ int TakeWorldScreenshot(const std::string& outPng, const std::string& folder,
   if (!window.Loaded()) loop.exec();
   for (const std::string& line : window.Report())
     std::fprintf(stderr, "%s\n", line.c_str());
+  // A picture of no square would only put a blank one in place of whatever OUT holds.
+  if (!window.PlacesSomeSquare()) {
+    std::fprintf(stderr, "vardok-viewer: no region to draw; %s not written\n", outPng.c_str());
+    return window.LoadStatus();
+  }
 
   if (!window.PlaceCamera(pose)) {
     std::fprintf(stderr, "vardok-viewer: --goto X,Y must lie in the world's box: %s\n",

@@ -430,6 +430,11 @@ int WorldWindow::LoadStatus() const {
   return CatalogueExitStatus(entries);
 }
 
+bool WorldWindow::PlacesSomeSquare() const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [](const LoadedFile& file) { return file.entry && file.entry->region; });
+}
+
 std::vector<std::string> WorldWindow::Report() const {
   std::vector<std::string> lines;
   if (!loader_) return lines;

@@ -65,6 +65,8 @@ class WorldWindow : public QMainWindow {
   // Exit status of the headless screenshot, once loaded: 0 every file read without messages,
   // 1 some file had messages, was broken or a duplicate, 2 no file readable.
   int LoadStatus() const;
+  // Once loaded: whether some file sits at a square of the world (by its header or its name).
+  bool PlacesSomeSquare() const;
   // What is wrong with the folder, once loaded: why it could not be listed, each file that is
   // not ok ("PATH: STATUS: first message") and each square claimed by several files.
   std::vector<std::string> Report() const;

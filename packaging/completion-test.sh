@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # completion-test.sh BIN_DIR COMPLETION: the bash completion offers for "-" exactly the options
-# each program's --help lists, the fixed values of --format, geodata files (*.dat) and folders for
-# FILE, and folders alone for --world.
+# each program's --help lists, the fixed values of --format, geodata files (*.dat in any case) and
+# folders for FILE, and folders alone for --world.
 # bash-completion's helpers are not written for set -u or set -e.
 set -o pipefail
 bin=$1
@@ -49,10 +49,10 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
 mkdir world
-touch 20_18_conv.dat UPPER.DAT notes.txt picture.png -- -odd.dat
+touch 20_18_conv.dat UPPER.DAT Mixed.Dat notes.txt picture.png -- -odd.dat
 expect "geodata-export --format" $'glb\nply\npng' "$(complete_words geodata-export --format '')"
 expect "geodata-export --format=p" $'ply\npng' "$(complete_words geodata-export --format = p)"
-geodata=$'-odd.dat\n20_18_conv.dat\nUPPER.DAT\nworld'
+geodata=$'-odd.dat\n20_18_conv.dat\nMixed.Dat\nUPPER.DAT\nworld'
 expect "geodata-info FILE" "$geodata" "$(complete_words geodata-info '')"
 expect "vardok-viewer FILE" "$geodata" "$(complete_words vardok-viewer '')"
 expect "vardok-viewer --world" world "$(complete_words vardok-viewer --world '')"

@@ -70,11 +70,12 @@ cp "$sample" "$work/region.bin"
 # The same file with its signature's last byte changed.
 { head -c 5 "$sample" && printf '\001' && tail -c +7 "$sample"; } >"$work/other.bin"
 echo "not a region" >"$work/notes_conv.dat"
+cp "$work/notes_conv.dat" "$work/NOTES_CONV.DAT"  # the glob matches in any case
 content_type() {
   XDG_DATA_DIRS=$share XDG_DATA_HOME=$work/no-data gio info -a standard::content-type "$1" |
     sed -n 's/^ *standard::content-type: //p'
 }
-for file in region.bin notes_conv.dat other.bin; do
+for file in region.bin notes_conv.dat NOTES_CONV.DAT other.bin; do
   expected=application/x-vardok-geodata
   [[ $file == other.bin ]] && expected=application/octet-stream
   found=$(content_type "$work/$file")

@@ -1,6 +1,7 @@
 # Bash completion for vardok-viewer and the geodata tools: their options, the values an option
-# takes from a fixed list, geodata files (*.dat) for FILE and folders for --world. The same file is
-# installed under each program's name, so whichever program is completed first loads it for all.
+# takes from a fixed list, geodata files (*.dat, in any case) for FILE and folders for --world. The
+# same file is installed under each program's name, so whichever program is completed first loads
+# it for all.
 
 # The options each program lists under --help ("--" aside).
 _vardok_options() {
@@ -16,6 +17,11 @@ _vardok_options() {
   esac
 }
 
+# Geodata files, ".dat" in any case, and folders.
+_vardok_geodata_files() {
+  _filedir '[dD][aA][tT]'
+}
+
 _vardok_complete() {
   # -s: "--format=gl" completes as "--format gl" does.
   local cur prev words cword split
@@ -26,7 +32,7 @@ _vardok_complete() {
   local i
   for ((i = 1; i < cword; i++)); do
     if [[ ${words[i]} == -- ]]; then
-      _filedir dat
+      _vardok_geodata_files
       return
     fi
   done
@@ -56,7 +62,7 @@ _vardok_complete() {
     COMPREPLY=($(compgen -W "$(_vardok_options "$program")" -- "$cur"))
     return
   fi
-  _filedir dat
+  _vardok_geodata_files
 }
 
 complete -F _vardok_complete vardok-viewer geodata-info geodata-map geodata-export \

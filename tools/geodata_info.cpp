@@ -123,8 +123,8 @@ std::string InfoMessagesText(const GeodataInfo& info) {
   return text;
 }
 
-const std::string& InfoErrorLine(const GeodataInfo& info) {
-  return info.error.empty() ? info.messages.at(0) : info.error;
+std::string InfoErrorLine(const GeodataInfo& info) {
+  return info.error.empty() ? info.file + ": " + info.messages.at(0) : info.error;
 }
 
 nlohmann::json InfoJson(const GeodataInfo& info) {

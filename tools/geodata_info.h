@@ -43,14 +43,15 @@ std::string InfoText(const GeodataInfo& info);
 // "  ... and N more" when some were only counted.
 std::string InfoMessagesText(const GeodataInfo& info);
 // The line, without its line break, that a file of exit status 2 gets on stderr: why it could
-// not be opened or read, or the wrong signature's message.
-const std::string& InfoErrorLine(const GeodataInfo& info);
+// not be opened or read ("Cannot open file "PATH". ..."), or "PATH: " and the wrong signature's
+// message.
+std::string InfoErrorLine(const GeodataInfo& info);
 nlohmann::json InfoJson(const GeodataInfo& info);
 
 // The file's catalogue entry, as the world view and geodata-map see it, before placing.
 CatalogueEntry InfoEntry(const GeodataInfo& info);
 // What placing among the other files given adds to a summary: "Status:        incomplete: holds
-// 1000 blocks of 65536", and "Not drawn:     DRAWN is drawn in its place".
+// 1000 whole blocks of 65536", and "Not drawn:     DRAWN is drawn in its place".
 std::string StatusText(const CatalogueEntry& entry);
 // The same as JSON fields: status, trailing_bytes, drawn_instead (a path or null).
 void AddStatusJson(nlohmann::json& json, const CatalogueEntry& entry);

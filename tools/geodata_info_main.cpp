@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
 #include "tools/geodata_info.h"
+#include "world/file_identity.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
   app.add_flag("--blocks", blocks, "One CSV row per stored block")->excludes(jsonFlag);
   app.add_option("FILE", files, "Geodata files")->required()->type_name("");
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
+  // A file given twice, under any name, is one file: it is not its own duplicate.
+  files = OnePathPerFile(std::move(files));
 
   InfoPrinter printer(json     ? InfoFormat::Json
                       : blocks ? InfoFormat::Blocks

@@ -27,6 +27,7 @@
 #include "tools/tile_folder.h"
 #include "tools/world_map.h"
 #include "world/catalogue.h"
+#include "world/file_identity.h"
 
 namespace {
 
@@ -34,12 +35,13 @@ constexpr int kSomeBroken = 1;
 constexpr int kCannotWrite = 3;
 
 constexpr const char* kFooter =
-    "A folder stands for its *.dat files. Each region sits at its header's region numbers; a file\n"
-    "whose header cannot be trusted sits at the numbers of its name (xx_yy_conv.dat) and is drawn\n"
-    "red hatched, or is only listed. World x runs to the right and world y down. A grey border\n"
-    "frames each region, a red one a region that is not ok; places without a file stay\n"
-    "transparent. Of files with the same numbers, a readable one is drawn before a broken one,\n"
-    "then one named as its header says, then the later path in byte order.\n"
+    "A folder stands for its *.dat files (.dat in any case); a file given twice, under any name,\n"
+    "is one. Each region sits at its header's region numbers; a file whose header cannot be\n"
+    "trusted sits at the numbers of its name (xx_yy_conv.dat) and is drawn red hatched, or is\n"
+    "only listed. World x runs to the right and world y down. A grey border frames each region, a\n"
+    "red one a region that is not ok; places without a file stay transparent. Of files with the\n"
+    "same numbers, a readable one is drawn before a broken one, then one named as its header\n"
+    "says, then the later path in byte order.\n"
     "--json prints one line per file: file, region, status (ok, misnamed, incomplete, messages,\n"
     "wrong_signature, unreadable), messages, first_message, blocks, trailing_bytes,\n"
     "drawn_instead, rect [x, y, w, h] in pixels. --no-marks draws the terrain alone.\n"
@@ -50,7 +52,8 @@ constexpr const char* kFooter =
     "  0  every file ok and drawn\n"
     "  1  some file not ok or not drawn (or a folder could not be listed)\n"
     "  2  nothing was readable, or a usage error\n"
-    "  3  MAP could not be written (it is left as it was)\n";
+    "  3  MAP could not be written (it is left as it was), or standard output could not\n"
+    "     be written\n";
 
 // Draws the entry's square into band, the row of squares it sits in.
 void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom, bool marks,
@@ -155,6 +158,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "geodata-map: no geodata files in %s\n", input.c_str());
     paths.insert(paths.end(), listed.begin(), listed.end());
   }
+  // A file named twice (by its folder and itself, or under two names) is one entry.
+  paths = OnePathPerFile(std::move(paths));
   if (!tiles.empty()) return WriteTileFolder(app, paths, listErrors, tiles, force);
   if (const std::string clash = OutputClash("MAP.png", out, {".png"}, paths); !clash.empty())
     return ReportUsageError(app, clash);
@@ -177,35 +182,33 @@ int main(int argc, char** argv) {
 
   int status = CatalogueExitStatus(entries);
   if (!listErrors.empty()) status = std::max(status, kSomeBroken);
+  // The map does not depend on standard output: once that fails, the JSON stops and the map is
+  // still written.
+  int outputError = 0;
   for (const CatalogueEntry& entry : entries) {
     if (!Drawn(entry)) {
       std::fprintf(stderr, "geodata-map: %s: %s, not drawn\n", entry.path.c_str(),
                    std::string(StatusName(entry.status)).c_str());
     }
-    if (json) {
+    if (json && outputError == 0) {
       std::optional<PixelRect> rect;
       if (Drawn(entry)) rect = SquareRect(layout, *entry.region);
-      const std::string line = MapJsonLine(entry, rect) + "\n";
-      if (const int error = WriteAll(STDOUT_FILENO, line); error != 0) {
-        ReportCannotWrite("geodata-map", "standard output", error);
-        return kCannotWrite;
-      }
+      outputError = WriteAll(STDOUT_FILENO, MapJsonLine(entry, rect) + "\n");
     }
+  }
+  if (json && outputError == 0) outputError = CloseStandardOutput();
+  if (outputError != 0) {
+    ReportCannotWrite("geodata-map", "standard output", outputError);
+    status = kCannotWrite;
   }
 
   if (layout.rows > 0) {
     if (const int error = png ? ReplaceFile(out.c_str(), *png) : ENOMEM; error != 0) {
       ReportCannotWrite("geodata-map", out, error);
-      return kCannotWrite;
+      status = kCannotWrite;
     }
   } else {
     std::fprintf(stderr, "geodata-map: no region to draw; %s not written\n", out.c_str());
-  }
-  if (json) {
-    if (const int error = CloseStandardOutput(); error != 0) {
-      ReportCannotWrite("geodata-map", "standard output", error);
-      return kCannotWrite;
-    }
   }
   return status;
 }

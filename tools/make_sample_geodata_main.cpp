@@ -91,6 +91,9 @@ void CheckOutput(const std::string& what, const std::string& path) {
 }
 
 void CheckWorldFolder(const std::string& folder, const std::vector<WorldFile>& plan, bool force) {
+  std::error_code notThere;  // a folder that cannot be looked at fails when written
+  if (std::filesystem::exists(folder, notThere) && !std::filesystem::is_directory(folder, notThere))
+    throw CLI::ValidationError("DIR is not a folder: " + folder);
   std::set<std::string> planned;
   for (const WorldFile& file : plan) {
     planned.insert(file.name);
@@ -171,9 +174,10 @@ int main(int argc, char** argv) {
           ->needs(worldOption);
   app.add_flag("--defects", defects,
                "Leave out the squares (X0+1, Y0+1) and (X1-1, Y1-1); give the file of "
-               "(X0+2, Y0) a wrong signature and put an unknown block id into the file of "
-               "(X0, Y0+2); add dup_X0_Y0_conv.dat, a copy of (X0, Y0). Needs at least 3 x 3 "
-               "regions")
+               "(X0+2, Y0) a wrong signature, put an unknown block id (0201) into the file of "
+               "(X0, Y0+2) and cut the file of (X1, Y1) after 1000 blocks; add "
+               "dup_X0_Y0_conv.dat, a copy of (X0, Y0), and a copy of (X0+1, Y0) misnamed after "
+               "the missing square (X0+1, Y0+1). Needs at least 3 x 3 regions")
       ->needs(worldOption);
   app.add_flag("--force", force, "Write into DIR even when it holds other files")
       ->needs(worldOption);

@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
+
+#include "geodata/file_name.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ std::string ListOfAlternatives(std::initializer_list<std::string_view> extension
   return list;
 }
 
-// Whether name ends in extension (".png"), in any case.
-bool HasExtension(std::string_view name, std::string_view extension) {
-  return name.size() >= extension.size() &&
-         std::equal(
-             extension.begin(), extension.end(), name.end() - extension.size(),
-             [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-}
-
 }  // namespace
 
 std::string OutputClash(std::string_view what, const std::string& out,
@@ -35,7 +28,7 @@ std::string OutputClash(std::string_view what, const std::string& out,
                         const std::vector<std::string>& inputs) {
   const std::string lead(what);
   if (std::none_of(extensions.begin(), extensions.end(),
-                   [&](std::string_view extension) { return HasExtension(out, extension); })) {
+                   [&](std::string_view extension) { return EndsWithAnyCase(out, extension); })) {
     return lead + " must end in " + ListOfAlternatives(extensions) + ": " + out;
   }
   struct stat outInfo {};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "geodata/file_name.h"
 #include "geodata/reader.h"
 
 namespace {
@@ -85,8 +86,10 @@ std::optional<RegionNumbers> ParseRegionFileName(std::string_view fileName) {
   if (y.ec != std::errc{} || region.x < 0 || region.x > 255 || region.y < 0 || region.y > 255) {
     return std::nullopt;
   }
-  // Anything but the game's own spelling ("5_18", "020_18", "+20", a suffix) is no region's name.
-  if (RegionFileName(region) != fileName) return std::nullopt;
+  // Anything but the game's own spelling ("5_18", "020_18", "+20", a suffix) is no region's name;
+  // its letters may be in any case.
+  const std::string spelled = RegionFileName(region);
+  if (spelled.size() != fileName.size() || !EndsWithAnyCase(fileName, spelled)) return std::nullopt;
   return region;
 }
 
@@ -120,14 +123,14 @@ std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_
   std::vector<std::string> paths;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
-    if (!it->path().filename().string().ends_with(".dat")) continue;
+    if (!IsGeodataFileName(it->path().filename().string())) continue;
     std::error_code notFollowed;  // a dangling link is listed, and found unreadable when read
     if (it->is_directory(notFollowed)) continue;
     paths.push_back(it->path().string());
   }
   if (error) return {};
   std::sort(paths.begin(), paths.end());  // std::string compares bytes as unsigned char
-  return paths;
+  return OnePathPerFile(std::move(paths));
 }
 
 CatalogueEntry CheckGeodataFile(const std::string& path, GeodataState& state,
@@ -153,7 +156,7 @@ CatalogueEntry EntryOfRead(const std::string& path, const FileRead& read, const 
   std::vector<std::string>& findings = entry.findings;
   const int wholeBlocks = summary.storedBlocks - (summary.lastBlockCut ? 1 : 0);
   if (summary.signatureOk && read.error.empty() && wholeBlocks < kBlockCount)
-    findings.push_back("holds " + std::to_string(wholeBlocks) + " blocks of 65536");
+    findings.push_back("holds " + std::to_string(wholeBlocks) + " whole blocks of 65536");
   if (summary.bytesAfterBlocks > 0)
     findings.push_back(std::to_string(summary.bytesAfterBlocks) + " bytes after block 65536");
   const bool cut = !findings.empty();

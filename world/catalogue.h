@@ -27,7 +27,8 @@ struct RegionNumbers {
 std::string RegionFileName(RegionNumbers region);
 // "xx_yy": the numbers as the region's file name gives them.
 std::string RegionLabel(RegionNumbers region);
-// The numbers of a file name that is exactly what RegionFileName makes; none for any other name.
+// The numbers of a file name that is what RegionFileName makes, its letters in any case; none for
+// any other name.
 std::optional<RegionNumbers> ParseRegionFileName(std::string_view fileName);
 
 // A file's one status: the first of these, from the last up, that applies.
@@ -50,12 +51,13 @@ struct CatalogueEntry {
   FileStatus status = FileStatus::Unreadable;
   std::optional<RegionNumbers> headerRegion;  // when the header passed the signature test
   // What the file says: the boxes the viewer would show opening it (a failed open or read counts
-  // as one), then "holds N blocks of 65536" or "N bytes after block 65536", then "named 27_21,
-  // header says 20_18"; and the text of the first.
+  // as one), then "holds N whole blocks of 65536" or "N bytes after block 65536", then "named
+  // 27_21, header says 20_18"; and the text of the first.
   std::uint64_t messages = 0;
   std::string firstMessage;
   std::vector<std::string> findings;  // the catalogue's own: cut short, misnamed
-  // Blocks 0 .. storedBlocks-1 of the reader's grid were written by this file.
+  // Blocks 0 .. storedBlocks-1 of the reader's grid were written by this file, a last block cut
+  // short included.
   int storedBlocks = 0;
   std::uint64_t trailingBytes = 0;  // bytes after the 65536th block
   // The file read, taken before the read; none when it could not be opened, or when it was no
@@ -69,9 +71,9 @@ struct CatalogueEntry {
 // Whether the entry's square shows this file.
 bool Drawn(const CatalogueEntry& entry);
 
-// The files of a folder whose names end in ".dat", not looking into subfolders and leaving out
-// folders named so; sorted by the bytes of their paths. Empty, with error set, when the folder
-// cannot be listed.
+// The files of a folder whose names are geodata files' (IsGeodataFileName), not looking into
+// subfolders and leaving out folders named so; sorted by the bytes of their paths, each file once
+// (OnePathPerFile). Empty, with error set, when the folder cannot be listed.
 std::vector<std::string> ListGeodataFiles(const std::string& folder, std::error_code& error);
 
 // Reads path with the viewer's reader into state (the caller's, one per thread: 1.3 MB) and

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct FileIdentity {
   unsigned long long device = 0;
@@ -18,3 +19,8 @@ struct FileIdentity {
 
 // By fstat of a descriptor opened on path; none when it cannot be opened.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The paths with each file once, under the first of its names: a later path that names the same
+// file (the same device and inode: another spelling, a hard or a symbolic link) is left out, and
+// so is a path that names nothing and equals an earlier one.
+std::vector<std::string> OnePathPerFile(std::vector<std::string> paths);

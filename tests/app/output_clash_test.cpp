@@ -48,9 +48,12 @@ class OutputClash : public ToolsCli {
     Write("in/21_18_conv.dat", GeodataBytes(21, 18).Flat(300, 0).Take());
     Write("notes.txt", {std::byte{'h'}, std::byte{'i'}});
     Write("notes.dat", {std::byte{'h'}, std::byte{'i'}});
+    fs::create_directories(Path("upper"));
+    Write("upper/20_18_CONV.DAT", GeodataBytes(20, 18).Flat(200, 0).Take());
     Link("region.png", "hard.png");
     Link("in/20_18_conv.dat", "in-hard.png");
     Link("notes.txt", "notes-hard.dat");
+    Link("upper/20_18_CONV.DAT", "upper-hard.png");
     fs::create_symlink("region.png", Path("sym.png"));
     fs::create_symlink("in/21_18_conv.dat", Path("in-sym.png"));
     fs::create_symlink("notes.txt", Path("notes-sym.dat"));
@@ -76,6 +79,7 @@ TEST_F(OutputClash, EveryProgramRefusesToWriteOverWhatItReadsOrWhatIsNotItsOwn) 
       {map, {"region.png", "-o", "sym.png"}, "MAP.png is the input region.png itself"},
       {map, {"in", "-o", "in-hard.png"}, "MAP.png is the input in/20_18_conv.dat itself"},
       {map, {"in", "-o", "in-sym.png"}, "MAP.png is the input in/21_18_conv.dat itself"},
+      {map, {"upper", "-o", "upper-hard.png"}, "MAP.png is the input upper/20_18_CONV.DAT itself"},
       {map, {"in", "-o", "in/20_18_conv.dat"}, "MAP.png must end in .png"},
       {map, {"in", "-o", "map.jpg"}, "MAP.png must end in .png"},
       {exporter, {"region.png", "-o", "region.png"}, "OUT is the input region.png itself"},
@@ -94,11 +98,15 @@ TEST_F(OutputClash, EveryProgramRefusesToWriteOverWhatItReadsOrWhatIsNotItsOwn) 
       {viewer, {"--world", "in", "--screenshot", "in-hard.png"}, "OUT.png is the input in/20_18"},
       {viewer, {"--world", "in", "--screenshot", "in-sym.png"}, "OUT.png is the input in/21_18"},
       {viewer, {"--world", "in", "--screenshot", "in/21_18_conv.dat"}, "OUT.png must end in .png"},
+      {viewer,
+       {"--world", "upper", "--screenshot", "upper-hard.png"},
+       "OUT.png is the input upper/20_18_CONV.DAT"},
       {sample, {"notes.dat"}, "OUT is not a geodata file"},
       {sample, {"notes-hard.dat"}, "OUT is not a geodata file"},
       {sample, {"notes-sym.dat"}, "OUT is not a geodata file"},
       {sample, {"region.png"}, "OUT must end in .dat"},
       {sample, {"--world", ".", "--regions", "20..21", "18..18"}, "DIR holds files other"},
+      {sample, {"--world", "notes.dat", "--regions", "20..21", "18..18"}, "DIR is not a folder"},
   };
   const Snapshot before = Take(Path(""));
   for (const auto& c : cases) {

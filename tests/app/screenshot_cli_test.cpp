@@ -566,8 +566,8 @@ TEST_F(ScreenshotCli, WithoutADisplayItSaysSoAndWritesNothing) {
 }  // namespace
 
 // --world DIR --screenshot: exit status 0 when every file is clean, 1 when one had messages,
-// was broken or a duplicate, 2 when none was readable; the picture is written each time, and
-// stderr names each file that is not ok.
+// was broken or a duplicate, 2 when none was readable; stderr names each file that is not ok. The
+// picture is written whenever some square is placed; otherwise a picture already there is kept.
 TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
   const std::vector<std::byte> clean = GeodataBytes(20, 18).Flats(kBlockCount, 100).Take();
   const std::vector<std::byte> other = GeodataBytes(21, 18).Flats(kBlockCount, 120).Take();
@@ -585,63 +585,88 @@ TEST_F(ScreenshotCli, WorldExitStatusFollowsTheFolder) {
     std::vector<File> files;
     int status;
     QString stderrText;  // after the folder's name
+    bool written;
   };
   const Case cases[] = {
-      {"clean", {{"20_18_conv.dat", clean}, {"21_18_conv.dat", other}}, 0, ""},
+      {"clean", {{"20_18_conv.dat", clean}, {"21_18_conv.dat", other}}, 0, "", true},
       {"messages",
        {{"20_18_conv.dat", clean}, {"21_18_conv.dat", unknownId}},
        1,
-       "/21_18_conv.dat: messages: Unknown id ... 0201 adr:0000001A\n"},
+       "/21_18_conv.dat: messages: Unknown id ... 0201 adr:0000001A\n",
+       true},
       {"broken",
        {{"20_18_conv.dat", clean}, {"21_18_conv.dat", badSignature}},
        1,
-       "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n"},
+       "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n",
+       true},
       {"incomplete",
        {{"20_18_conv.dat", clean}, {"21_18_conv.dat", cut}},
        1,
-       "/21_18_conv.dat: incomplete: holds 1 blocks of 65536\n"},
+       "/21_18_conv.dat: incomplete: holds 1 whole blocks of 65536\n",
+       true},
       {"misnamed",
        {{"20_18_conv.dat", clean}, {"22_18_conv.dat", other}},
        1,
-       "/22_18_conv.dat: misnamed: named 22_18, header says 21_18\n"},
+       "/22_18_conv.dat: misnamed: named 22_18, header says 21_18\n",
+       true},
       {"not drawn",
        {{"20_18_conv.dat", clean}, {"copy.dat", clean}},
        1,
-       "/copy.dat: not drawn: 20_18_conv.dat\n"},
-      {"nothing readable",
+       "/copy.dat: not drawn: 20_18_conv.dat\n",
+       true},
+      {"nothing readable, placed by its name",
        {{"21_18_conv.dat", badSignature}},
        2,
-       "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n"},
-      {"empty", {}, 2, ""},
+       "/21_18_conv.dat: wrong_signature: Uncorrect file signature ...\n",
+       true},
+      {"upper-case names", {{"20_18_CONV.DAT", clean}}, 0, "", true},
+      {"placed nowhere",
+       {{"broken.dat", badSignature}},
+       2,
+       "/broken.dat: wrong_signature: Uncorrect file signature ...\n",
+       false},
   };
+  const QByteArray kept = "a picture of the user's";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir world;
     for (const File& file : c.files)
       Write(world.filePath(file.name), file.bytes);
     const QString out = Path("world.png");
-    QFile::remove(out);
+    Write(out, {reinterpret_cast<const std::byte*>(kept.begin()),
+                reinterpret_cast<const std::byte*>(kept.end())});
     const ViewerRun run = RunViewer({"--world", world.path(), "--screenshot", out});
     EXPECT_EQ(run.status, c.status) << run.stderrText.toStdString();
     if (!c.stderrText.isEmpty()) {
       EXPECT_TRUE(run.stderrText.contains(world.path() + c.stderrText))
           << run.stderrText.toStdString();
     }
-    EXPECT_EQ(QImage(out).size(), QSize(500, 500));
+    if (c.written) {
+      EXPECT_EQ(QImage(out).size(), QSize(500, 500));
+    } else {
+      EXPECT_EQ(Contents(out), kept);
+      EXPECT_TRUE(
+          run.stderrText.endsWith("vardok-viewer: no region to draw; " + out + " not written\n"))
+          << run.stderrText.toStdString();
+    }
   }
 
+  // An empty folder, and one that cannot be listed, keep it too.
   QTemporaryDir empty;
-  const ViewerRun none = RunViewer({"--world", empty.path(), "--screenshot", Path("none.png")});
+  const QString keep = Path("keep.png");
+  Write(keep, {reinterpret_cast<const std::byte*>(kept.begin()),
+               reinterpret_cast<const std::byte*>(kept.end())});
+  const ViewerRun none = RunViewer({"--world", empty.path(), "--screenshot", keep});
   EXPECT_EQ(none.status, 2);
   EXPECT_TRUE(none.stderrText.contains("no geodata files in " + empty.path()))
       << none.stderrText.toStdString();
 
-  const ViewerRun missing =
-      RunViewer({"--world", Path("no such folder"), "--screenshot", Path("missing.png")});
+  const ViewerRun missing = RunViewer({"--world", Path("no such folder"), "--screenshot", keep});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.stderrText.contains("Cannot list the folder " + Path("no such folder") +
                                           ": No such file or directory"))
       << missing.stderrText.toStdString();
+  EXPECT_EQ(Contents(keep), kept);
 }
 
 TEST_F(ScreenshotCli, WorldPictureNotWrittenIsExitStatus3) {
@@ -724,7 +749,7 @@ TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
       "--goto: expected X Y (world units), xx_yy (a region) or xx_yy I J (a block)";
   const QString orbit =
       "--orbit AZIMUTH,ELEVATION[,DISTANCE] must be two or three numbers, "
-      "DISTANCE not negative";
+      "ELEVATION from -90 to 90, DISTANCE not negative";
   const QString exaggerate = "--exaggerate K must be one of 1, 2, 4, 8 and 16";
   const struct {
     const char* option;
@@ -737,6 +762,9 @@ TEST_F(ScreenshotCli, WorldPoseOptionsPlaceTheCamera) {
              {"--orbit", "0", orbit},
              {"--orbit", "0,30,-1", orbit},
              {"--orbit", "0,30,1,1", orbit},
+             {"--orbit", "0,95", orbit},
+             {"--orbit", "0,180,2000", orbit},
+             {"--orbit", "0,-95", orbit},
              {"--exaggerate", "3", exaggerate},
              {"--exaggerate", "0", exaggerate},
              {"--exaggerate", "32", exaggerate},

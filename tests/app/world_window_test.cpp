@@ -288,7 +288,7 @@ TEST_F(WorldWindowTest, TheSampleWorldShowsHolesBrokenFilesAndTerrain) {
       {"dup_18_16_conv.dat", "ok", "not drawn: 18_16_conv.dat"},
       {"18_18_conv.dat", "messages", "Unknown id ... 0201 adr:0013EA62"},
       {"20_16_conv.dat", "wrong_signature", "Uncorrect file signature ..."},
-      {"23_20_conv.dat", "incomplete", "holds 1000 blocks of 65536"},
+      {"23_20_conv.dat", "incomplete", "holds 1000 whole blocks of 65536"},
       {"19_17_conv.dat", "misnamed", "not drawn: 19_16_conv.dat"},
       {"21_18_conv.dat", "ok", ""},
   };
@@ -648,6 +648,34 @@ TEST_F(WorldWindowTest, TLooksStraightDownAsTheMapIsDrawn) {
   ASSERT_TRUE(window_->PlaceCamera(WorldPose{std::nullopt, 0, 90, glm::length(topDown)}));
   EXPECT_NEAR(glm::distance(camera.Position(), topDown), 0, 0.1);
   EXPECT_NEAR(glm::distance(camera.Up(), up), 0, 1e-5);
+}
+
+// A pose below the horizon (--orbit 0,-30) does not show the world from underneath: the camera
+// is raised above the floor wherever it stands, outside the world's box (the floor at the box's
+// nearest point) as over a hole (the ground at height 0).
+TEST_F(WorldWindowTest, ACameraBelowTheWorldIsRaisedAboveItsFloor) {
+  QTemporaryDir folder;
+  Write(folder, "20_18_conv.dat", FlatRegion(20, 18).Take());
+  Write(folder, "22_18_conv.dat", FlatRegion(22, 18).Take());  // 21_18, in the middle, a hole
+  OpenAndWait(folder);
+  const std::array<double, 2> hole{RegionCenterX({21, 18}), RegionCenterY({21, 18})};
+  const struct {
+    WorldPose pose;
+    double floor;
+  } cases[] = {
+      // Home's distance: beside 22_18, and below the hole's side of the box.
+      {WorldPose{std::nullopt, 90, -30, std::nullopt}, kHeight + 50.0},
+      {WorldPose{std::nullopt, 0, -30, std::nullopt}, 50},
+      {WorldPose{hole, 0, -30, 2000}, 50},                  // in the hole
+      {WorldPose{std::nullopt, 0, -90, std::nullopt}, 50},  // straight below the world's centre
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pose.azimuth << "," << c.pose.elevation);
+    ASSERT_TRUE(window_->PlaceCamera(c.pose));
+    const glm::vec3 eye =
+        window_->view->Pivot().Position() + window_->view->OrbitCamera().Position();
+    EXPECT_GE(eye.z, c.floor - 1);
+  }
 }
 
 // The view takes the room the window gives it; at home a resize goes home again for the new

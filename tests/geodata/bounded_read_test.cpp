@@ -101,10 +101,10 @@ TEST_F(BoundedReadTest, HugeAndEndlessFilesStayWithinAFewMegabytes) {
   constexpr std::size_t kWords = 96u << 20;  // 192 MB of words after the header
   const auto header = GeodataBytes().Take();
 
-  const ToolRun wrongSignature =
-      RunInfoLimited(Write("wrong.dat", {}, {}, 0, 64ull << 30), kLimit, dir);
+  const std::string wrong = Write("wrong.dat", {}, {}, 0, 64ull << 30);
+  const ToolRun wrongSignature = RunInfoLimited(wrong, kLimit, dir);
   EXPECT_EQ(wrongSignature.status, 2);
-  EXPECT_EQ(wrongSignature.error, "Uncorrect file signature ...");
+  EXPECT_EQ(wrongSignature.error, wrong + ": Uncorrect file signature ...");
 
   const ToolRun sparse =
       RunInfoLimited(Write("sparse.dat", header, {}, 0, 2ull << 30), kLimit, dir);

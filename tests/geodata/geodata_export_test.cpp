@@ -320,7 +320,7 @@ TEST_F(GeodataExportCli, BadFilesGiveTheMessagesOfGeodataInfo) {
     bool written;
   } cases[] = {
       {noisy, 1, InfoMessagesText(InspectGeodataFile(noisy)), true},
-      {bad, 2, "Uncorrect file signature ...\n", false},
+      {bad, 2, bad + ": Uncorrect file signature ...\n", false},
       {missing, 2, "Cannot open file \"" + missing + "\". No such file or directory.\n", false},
   };
   EXPECT_EQ(cases[0].err,

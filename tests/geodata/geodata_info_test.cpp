@@ -103,9 +103,9 @@ TEST(GeodataInfo, PrinterOfSeveralFiles) {
   };
 
   EXPECT_EQ(printBoth(InfoFormat::Text),
-            InfoText(flat) + "Status:        incomplete: holds 1 blocks of 65536\n" +
+            InfoText(flat) + "Status:        incomplete: holds 1 whole blocks of 65536\n" +
                 "Not drawn:     b.dat is drawn in its place\n\n" + InfoText(noisy) +
-                "Status:        messages: holds 1 blocks of 65536\n");
+                "Status:        messages: holds 1 whole blocks of 65536\n");
   json flatJson = InfoJson(flat), noisyJson = InfoJson(noisy);
   flatJson.update({{"status", "incomplete"}, {"trailing_bytes", 0}, {"drawn_instead", "b.dat"}});
   noisyJson.update({{"status", "messages"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}});
@@ -131,10 +131,15 @@ TEST_F(ToolsCli, InfoExitStatusAndOutputs) {
   const ToolRun badRun = RunTool(kInfo, {"--json", bad});
   EXPECT_EQ(badRun.status, 2);
   EXPECT_EQ(json::parse(badRun.out)["messages"], json({"Uncorrect file signature ..."}));
-  EXPECT_EQ(badRun.err, "Uncorrect file signature ...\n");
+  EXPECT_EQ(badRun.err, bad + ": Uncorrect file signature ...\n");
   const ToolRun missing = RunTool(kInfo, {Path("missing.dat")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
+  // A file given again, under another name too, is one file: it is not its own duplicate.
+  const ToolRun once = RunTool(kInfo, {whole});
+  const ToolRun twice = RunTool(kInfo, {whole, "./20_18_conv.dat", whole});
+  EXPECT_EQ(twice.status, 0) << twice.out;
+  EXPECT_EQ(twice.out, once.out);
   const ToolRun csv = RunTool(kInfo, {"--blocks", good});
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.out,
@@ -156,11 +161,11 @@ TEST_F(ToolsCli, InfoOfSeveralFiles) {
   const ToolRun text = RunTool(kInfo, {good, noisy});
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, InfoText(InspectGeodataFile(good)) +
-                          "Status:        incomplete: holds 1 blocks of 65536\n"
+                          "Status:        incomplete: holds 1 whole blocks of 65536\n"
                           "Not drawn:     " +
                           noisy + " is drawn in its place\n\n" +
                           InfoText(InspectGeodataFile(noisy)) +
-                          "Status:        messages: holds 0 blocks of 65536\n");
+                          "Status:        messages: holds 0 whole blocks of 65536\n");
   // JSON Lines, for one file too; a file that cannot be opened prints no line.
   const json alone = {{"status", "incomplete"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}};
   EXPECT_EQ(RunTool(kInfo, {"--json", good}).out, jsonLine(good, alone));
@@ -174,8 +179,8 @@ TEST_F(ToolsCli, InfoOfSeveralFiles) {
               {{"status", "wrong_signature"}, {"trailing_bytes", 0}, {"drawn_instead", nullptr}}) +
           jsonLine(good,
                    {{"status", "incomplete"}, {"trailing_bytes", 0}, {"drawn_instead", noisy}}));
-  EXPECT_EQ(lines.err, "Cannot open file \"" + missing +
-                           "\". No such file or directory.\nUncorrect file signature ...\n");
+  EXPECT_EQ(lines.err, "Cannot open file \"" + missing + "\". No such file or directory.\n" + bad +
+                           ": Uncorrect file signature ...\n");
   const ToolRun csv = RunTool(kInfo, {"--blocks", good, noisy});
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.out, "file,index,x_index,y_index,X,Y,Height,WaterLevel,BlockType\n" + good +

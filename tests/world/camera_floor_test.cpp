@@ -33,10 +33,21 @@ TEST(CameraFloor, TheHighestBlockOfTheChunkBeneathPlusTheClearance) {
   EXPECT_EQ(floorAt(191, 63), 3050);  // the chunk's far corner
   EXPECT_EQ(floorAt(192, 7), 150);    // the next chunk
   EXPECT_EQ(floorAt(10, 200), 150);
-  EXPECT_FALSE(floorAt(300, 7));  // over 21_18, which has no file
   // Heights drawn x 8: the clearance is kept above the drawn spire.
   EXPECT_EQ(floorAt(130, 7, 8), 24050);
   EXPECT_EQ(floorAt(10, 200, 8), 850);
+  // Where no block is stored (21_18 has no file) the ground stands at height 0.
+  EXPECT_EQ(floorAt(300, 7), 50);
+  EXPECT_EQ(floorAt(300, 7, 8), 50);
+  // Outside the world's box, the floor at the box's nearest point: a camera that goes round
+  // below the world's edge still stands above it.
+  EXPECT_EQ(floorAt(-10, 7), 150);
+  EXPECT_EQ(floorAt(130, -40), 3050);
+  EXPECT_EQ(floorAt(191, 300), 150);
+  EXPECT_EQ(floorAt(-500, -500), 150);
+  EXPECT_EQ(floorAt(900, 7), 50);
+  // No floor before any region is shown.
+  EXPECT_FALSE(CameraFloor({}, frame, 0, 0, 1));
 }
 
 }  // namespace

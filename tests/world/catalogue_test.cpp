@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,7 +34,9 @@ TEST(RegionFileName, OnlyTheGamesOwnSpellingNamesARegion) {
       {"020_18_conv.dat", std::nullopt},
       {"+20_18_conv.dat", std::nullopt},
       {"-1_18_conv.dat", std::nullopt},
-      {"20_18_CONV.DAT", std::nullopt},
+      // In any case, as a system that upper-cases names leaves them.
+      {"20_18_CONV.DAT", RegionNumbers{20, 18}},
+      {"20_18_conv.Dat", RegionNumbers{20, 18}},
       {"20_18_conv.dat.bak", std::nullopt},
       {"dup_20_18_conv.dat", std::nullopt},
       {"20_18.dat", std::nullopt},
@@ -45,7 +48,10 @@ TEST(RegionFileName, OnlyTheGamesOwnSpellingNamesARegion) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ParseRegionFileName(c.name), c.region);
     if (c.region) {
-      EXPECT_EQ(RegionFileName(*c.region), c.name);
+      std::string lower = c.name;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char ch) { return std::tolower(ch); });
+      EXPECT_EQ(RegionFileName(*c.region), lower);
     }
   }
 }
@@ -107,6 +113,12 @@ TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
   // A broken file whose name claims a square that a readable file's header claims.
   Write("40_40_conv.dat", std::vector<std::byte>(3));
   Write("0x.dat", whole(40, 40));
+  // Names in any case: one listed and placed by its header, a broken one placed by its name.
+  Write("Mixed.Dat", whole(33, 33));
+  Write("21_19_CONV.DAT", std::vector<std::byte>(40));
+  // One file under two names is one entry, under the name listed first.
+  ASSERT_EQ(::link(Path("20_18_conv.dat").c_str(), Path("link.dat").c_str()), 0);
+  fs::create_symlink("0x.dat", dir_ / "sym.dat");
   // Not listed: other names, folders, and what lies in them.
   Write("notes.txt", whole(50, 50));
   Write("20_18_conv.dat.bak", whole(50, 50));
@@ -131,13 +143,14 @@ TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
       {"10_10_conv.dat", FileStatus::Misnamed, RegionNumbers{21, 18}, 1,
        "named 10_10, header says 21_18", nullptr},
       {"20_18_conv.dat", FileStatus::Ok, RegionNumbers{20, 18}, 0, "", nullptr},
+      {"21_19_CONV.DAT", FileStatus::WrongSignature, RegionNumbers{21, 19}, 1, signature, nullptr},
       {"23_18_conv.dat", FileStatus::WrongSignature, RegionNumbers{23, 18}, 1, signature, nullptr},
       {"24_18_conv.dat", FileStatus::Unreadable, RegionNumbers{24, 18}, 1,
        "Cannot open file \"" + Path("24_18_conv.dat") + "\". Not a regular file.", nullptr},
       {"25_18_conv.dat", FileStatus::Incomplete, RegionNumbers{25, 18}, 1,
-       "holds 2 blocks of 65536", nullptr},
+       "holds 2 whole blocks of 65536", nullptr},
       {"26_18_conv.dat", FileStatus::Incomplete, RegionNumbers{26, 18}, 1,
-       "holds 65535 blocks of 65536", nullptr},
+       "holds 65535 whole blocks of 65536", nullptr},
       {"27_18_conv.dat", FileStatus::Incomplete, RegionNumbers{27, 18}, 1,
        "3 bytes after block 65536", nullptr},
       {"30_30_conv.dat", FileStatus::Ok, RegionNumbers{30, 30}, 0, "", nullptr},
@@ -145,6 +158,7 @@ TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
       {"40_40_conv.dat", FileStatus::WrongSignature, RegionNumbers{40, 40}, 1, signature, "0x.dat"},
       {"41_41_conv.dat", FileStatus::Misnamed, RegionNumbers{20, 18}, 1,
        "named 41_41, header says 20_18", "20_18_conv.dat"},
+      {"Mixed.Dat", FileStatus::Ok, RegionNumbers{33, 33}, 0, "", nullptr},
       {"broken.dat", FileStatus::WrongSignature, std::nullopt, 1, signature, nullptr},
       {"dup_30_30_conv.dat", FileStatus::Ok, RegionNumbers{30, 30}, 0, "", "30_30_conv.dat"},
       {"empty.dat", FileStatus::WrongSignature, std::nullopt, 1, signature, nullptr},
@@ -167,9 +181,14 @@ TEST_F(OddFolder, EachFileIsListedPlacedAndGivenItsStatus) {
     EXPECT_EQ(entries[i].drawnInstead,
               want.drawnInstead ? std::optional(Path(want.drawnInstead)) : std::nullopt);
   }
-  EXPECT_EQ(entries[std::size(expected) - 4].findings,
-            std::vector<std::string>{"holds 1 blocks of 65536"});  // noisy.dat
-  EXPECT_EQ(entries[8].trailingBytes, 3u);
+  const auto entry = [&](const char* name) {
+    return *std::find_if(entries.begin(), entries.end(),
+                         [&](const CatalogueEntry& e) { return e.path == Path(name); });
+  };
+  EXPECT_EQ(entry("noisy.dat").findings, std::vector<std::string>{"holds 1 whole blocks of 65536"});
+  EXPECT_EQ(entry("27_18_conv.dat").trailingBytes, 3u);
+  // The block cut short is stored, though not whole.
+  EXPECT_EQ(entry("26_18_conv.dat").storedBlocks, kBlockCount);
 
   std::vector<std::string> warnings;
   for (const Duplicates& square : duplicates)
@@ -208,6 +227,21 @@ TEST_F(OddFolder, AListOfFilesIsPlacedByPathBytesWhateverItsOrder) {
   EXPECT_EQ(duplicates[0].paths,
             (std::vector<std::string>{Path("C.dat"), Path("a.dat"), Path("b.dat")}));
   EXPECT_EQ(duplicates[0].drawn, Path("b.dat"));
+}
+
+// Paths as a command line gives them: a second name of a file (another spelling, a hard or a
+// symbolic link) is left out, the first one kept; so is a path given again that names nothing.
+TEST_F(OddFolder, OnePathPerFileKeepsTheFirstNameOfEach) {
+  Write("a.dat", GeodataBytes(7, 7).Take());
+  Write("c.dat", GeodataBytes(7, 7).Take());
+  ASSERT_EQ(::link(Path("a.dat").c_str(), Path("b.dat").c_str()), 0);
+  fs::create_symlink("c.dat", dir_ / "s.dat");
+  const std::vector<std::string> given{Path("b.dat"), (dir_ / "." / "a.dat").string(),
+                                       Path("a.dat"), Path("missing.dat"),
+                                       Path("s.dat"), Path("missing.dat"),
+                                       Path("c.dat"), Path("other.dat")};
+  EXPECT_EQ(OnePathPerFile(given), (std::vector<std::string>{Path("b.dat"), Path("missing.dat"),
+                                                             Path("s.dat"), Path("other.dat")}));
 }
 
 // 0 every file ok and drawn, 1 some file not ok or not drawn, 2 none readable.

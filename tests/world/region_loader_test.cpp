@@ -209,7 +209,7 @@ TEST(RegionLoader, AStopEndsTheReadingOfAFile) {
 
   const CatalogueEntry whole = CheckGeodataFile(folder.Path("long.dat"), *state);
   EXPECT_EQ(whole.status, FileStatus::Messages);
-  EXPECT_EQ(whole.messages, 1500000u + 1);  // and "holds 0 blocks of 65536"
+  EXPECT_EQ(whole.messages, 1500000u + 1);  // and "holds 0 whole blocks of 65536"
 
   std::stop_source stop;
   stop.request_stop();

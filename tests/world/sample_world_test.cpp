@@ -288,10 +288,31 @@ TEST_F(WorldCli, FailedWritesAreReportedAndLeaveNoPartialFile) {
   EXPECT_EQ(run.err, "make-sample-geodata: cannot write w/03_07_conv.dat: File too large\n");
   EXPECT_EQ(Names("w"), std::vector<std::string>{});
 
+  // A folder that cannot be made under a file (a file as DIR itself is a usage error).
   std::ofstream(Path("file")) << "x";
-  run = MakeSample({"--world", "file", "--regions", "3..4", "7..7"});
+  run = MakeSample({"--world", "file/w", "--regions", "3..4", "7..7"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "make-sample-geodata: cannot write file: Not a directory\n");
+  EXPECT_EQ(run.err, "make-sample-geodata: cannot write file/w: Not a directory\n");
+}
+
+// --help, and the man page made from it, describe each of the defects --defects makes.
+TEST_F(WorldCli, HelpDescribesEveryDefect) {
+  std::string help = MakeSample({"--help"}).out;
+  // The usage may break a line anywhere a space is.
+  std::replace(help.begin(), help.end(), '\n', ' ');
+  help.erase(
+      std::unique(help.begin(), help.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      help.end());
+  for (const char* defect : {
+           "(X0+1, Y0+1) and (X1-1, Y1-1)",
+           "(X0+2, Y0) a wrong signature",
+           "unknown block id (0201) into the file of (X0, Y0+2)",
+           "cut the file of (X1, Y1) after 1000 blocks",
+           "dup_X0_Y0_conv.dat, a copy of (X0, Y0)",
+           "a copy of (X0+1, Y0) misnamed after the missing square (X0+1, Y0+1)",
+       }) {
+    EXPECT_NE(help.find(defect), std::string::npos) << defect << "\n" << help;
+  }
 }
 
 }  // namespace

@@ -143,18 +143,18 @@ TEST_F(GeodataMapCli, PlacesEachFileAndListsItInJson) {
   };
   const std::string signature = "Uncorrect file signature ...";
   const std::map<std::string, json> expected{
-      fileLine("w/20_18_conv.dat", {21, 18}, "incomplete", 2, "holds 10240 blocks of 65536", 10240,
-               0, nullptr, {256, 0, 256, 256}),
-      fileLine("w/20_19_conv.dat", {20, 19}, "incomplete", 1, "holds 10240 blocks of 65536", 10240,
-               0, nullptr, {0, 256, 256, 256}),
+      fileLine("w/20_18_conv.dat", {21, 18}, "incomplete", 2, "holds 10240 whole blocks of 65536",
+               10240, 0, nullptr, {256, 0, 256, 256}),
+      fileLine("w/20_19_conv.dat", {20, 19}, "incomplete", 1, "holds 10240 whole blocks of 65536",
+               10240, 0, nullptr, {0, 256, 256, 256}),
       fileLine("w/21_20_conv.dat", {22, 18}, "misnamed", 1, "named 21_20, header says 22_18",
                kBlockCount, 0, "w/22_18_conv.dat", nullptr),
       fileLine("w/22_18_conv.dat", {22, 18}, "messages", 2, "Unknown id ... 0201 adr:0000F014",
                10240, 0, nullptr, {512, 0, 256, 256}),
       fileLine("w/22_19_conv.dat", {22, 19}, "wrong_signature", 1, signature.c_str(), 0, 0, nullptr,
                {512, 256, 256, 256}),
-      fileLine("w/b_20_19.dat", {20, 19}, "incomplete", 1, "holds 256 blocks of 65536", 256, 0,
-               "w/20_19_conv.dat", nullptr),
+      fileLine("w/b_20_19.dat", {20, 19}, "incomplete", 1, "holds 256 whole blocks of 65536", 256,
+               0, "w/20_19_conv.dat", nullptr),
       fileLine("w/broken.dat", nullptr, "wrong_signature", 1, signature.c_str(), 0, 0, nullptr,
                nullptr),
       fileLine("w/more.dat", {22, 18}, "incomplete", 1, "2 bytes after block 65536", kBlockCount, 2,
@@ -279,6 +279,67 @@ TEST_F(GeodataMapCli, AFailedWriteLeavesTheOldMapAndNoPartialFile) {
       << run.err;
   EXPECT_EQ(std::filesystem::file_size(Path("map.png")), 10u);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"21_18_conv.dat", "map.png", "stdout"}));
+}
+
+// A full standard output loses the JSON, not the map: the map is written, and the failed output
+// gets its own line and exit status 3.
+TEST_F(GeodataMapCli, TheMapIsWrittenWhateverHappensToStandardOutput) {
+  Write("21_18_conv.dat", SlopedRegion(21, 18, kBlocksPerSide));
+  ASSERT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  const ToolRun run =
+      RunTool(kMap, {"21_18_conv.dat", "-o", "map.png", "--json"}, Output{"/dev/full"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "geodata-map: cannot write standard output: No space left on device\n");
+  const std::optional<ReadPicture> map = ReadPng(Path("map.png"));
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->width, 256);
+}
+
+// One file is one entry, under the first name it was given: a file named again, by its folder,
+// another spelling or a hard link, is not drawn in favour of itself.
+TEST_F(GeodataMapCli, AFileGivenTwiceIsOneEntryUnderItsFirstName) {
+  std::filesystem::create_directory(Path("w2"));
+  Write("w2/05_07_conv.dat", SlopedRegion(5, 7, kBlocksPerSide));
+  ASSERT_EQ(::link(Path("w2/05_07_conv.dat").c_str(), Path("hard.dat").c_str()), 0);
+  const struct {
+    std::vector<std::string> inputs;
+    const char* file;
+  } cases[] = {
+      {{"w2", "w2/05_07_conv.dat"}, "w2/05_07_conv.dat"},
+      {{"w2", "./w2"}, "w2/05_07_conv.dat"},
+      {{"hard.dat", "w2"}, "hard.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.inputs));
+    std::vector<std::string> args = c.inputs;
+    args.insert(args.end(), {"-o", "m.png", "--json"});
+    const ToolRun run = RunTool(kMap, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["file"], c.file);
+    EXPECT_EQ(lines[0]["rect"], nlohmann::json({0, 0, 256, 256}));
+  }
+}
+
+// A world copied from a system that upper-cases names: its files are read, and a broken one is
+// placed by its name.
+TEST_F(GeodataMapCli, NamesEndingInDatInAnyCaseAreGeodataFiles) {
+  std::filesystem::create_directory(Path("up"));
+  Write("up/21_18_CONV.DAT", SlopedRegion(21, 18, kBlocksPerSide));
+  Write("up/22_18_CONV.DAT", WrongSignature());
+  Write("up/Other.Dat", SlopedRegion(21, 19, kBlocksPerSide));
+  const ToolRun run = RunTool(kMap, {"up", "-o", "up.png", "--json"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<nlohmann::json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.err;
+  EXPECT_EQ(lines[0]["file"], "up/21_18_CONV.DAT");
+  EXPECT_EQ(lines[0]["status"], "ok");
+  EXPECT_EQ(lines[1]["file"], "up/22_18_CONV.DAT");
+  EXPECT_EQ(lines[1]["rect"], nlohmann::json({256, 0, 256, 256}));
+  EXPECT_EQ(lines[2]["file"], "up/Other.Dat");
+  EXPECT_EQ(lines[2]["rect"], nlohmann::json({0, 256, 256, 256}));
 }
 
 }  // namespace
