@@ -9,7 +9,7 @@ packages=(
   libtinygltf-dev libpng-dev f3d
   xvfb xauth fonts-wine fonts-dejavu-core
   help2man librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db
-  bash-completion shared-mime-info libglib2.0-bin
+  bash-completion shared-mime-info libglib2.0-bin python3
   libjs-leaflet chromium-headless-shell
 )
 
