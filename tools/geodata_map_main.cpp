@@ -1,5 +1,6 @@
 // geodata-map DIR|FILE... -o MAP.png [--px-per-block N] [--json]: one top-down picture of every
-// region given, each at its header's region numbers.
+// region given, each at its header's region numbers. With --diff OLD NEW, the map of what
+// changed between two versions (tools/diff_map.h).
 
 #include <unistd.h>
 
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "geodata/reader.h"
+#include "tools/banded_map.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
+#include "tools/diff_map.h"
 #include "tools/output_check.h"
 #include "tools/png_writer.h"
 #include "tools/world_map.h"
@@ -40,6 +43,11 @@ constexpr const char* kFooter =
     "--json prints one line per file: file, region, status (ok, misnamed, incomplete, messages,\n"
     "wrong_signature, unreadable), messages, first_message, blocks, trailing_bytes,\n"
     "drawn_instead, rect [x, y, w, h] in pixels.\n"
+    "--diff OLD NEW (two files or two folders, paired as geodata-diff pairs them) draws NEW in\n"
+    "grey and each changed block in the colour of its change: height lower blue, higher red, up\n"
+    "to the bound in the legend; kind or bytes magenta, water cyan, missing yellow. Squares added\n"
+    "are framed green, removed dashed orange, unreadable red. It exits as geodata-diff does:\n"
+    "0 no difference, 1 some difference, 2 trouble or a usage error; 3 as below.\n"
     "\n"
     "Exit status:\n"
     "  0  every file ok and drawn\n"
@@ -54,47 +62,6 @@ class CountOnly final : public ReaderEvents {
   void SetCoordsCaption(const std::string&) override {}
   bool ShowMessage(const ReaderMessage&, bool) override { return false; }
 };
-
-// "what done/total" on stderr as work goes, when stderr is a terminal.
-class Progress {
- public:
-  Progress(const char* what, std::size_t total)
-      : what_(what), total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~Progress() {
-    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu\n", what_, total_, total_);
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-  void Advance() {
-    const std::size_t done = ++done_;
-    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu", what_, done, total_);
-  }
-
- private:
-  const char* what_;
-  std::size_t total_;
-  std::atomic<std::size_t> done_{0};
-  bool shown_;
-};
-
-// Runs work(index, state) for 0 .. count-1 on every core, each thread with a block grid of its
-// own.
-void ForEachOnEveryCore(std::size_t count, Progress& progress,
-                        const std::function<void(std::size_t, GeodataState&)>& work) {
-  std::atomic<std::size_t> next{0};
-  const unsigned threads =
-      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(count)));
-  std::vector<std::jthread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      auto state = std::make_unique<GeodataState>();
-      for (std::size_t i; (i = next++) < count;) {
-        work(i, *state);
-        progress.Advance();
-      }
-    });
-  }
-}
 
 // Draws the entry's square into band, the row of squares it sits in.
 void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
@@ -111,9 +78,7 @@ void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
   DrawLabel(band, square.x + 2, square.y + 2, RegionLabel(*entry.region));
 }
 
-// The map as PNG bytes, drawn and encoded one row of squares at a time: while the threads draw
-// a row into one band, the encoder compresses the row above from the other, so only two bands
-// of the picture are ever in memory.
+// The map as PNG bytes, drawn and encoded one row of squares at a time.
 std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
                                    const MapLayout& layout, MapZoom zoom) {
   std::vector<std::vector<const CatalogueEntry*>> squareRows(std::size_t(layout.rows));
@@ -123,24 +88,15 @@ std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
     squareRows[std::size_t(entry.region->y - layout.first.y)].push_back(&entry);
     ++drawn;
   }
-  const MapLayout bandLayout{layout.first, layout.columns, 1, layout.side};
-  std::array<Rgba8Picture, 2> bands{EmptyMap(bandLayout), EmptyMap(bandLayout)};
-  RgbaPngEncoder encoder(layout.columns * layout.side, layout.rows * layout.side);
-  std::future<void> encoding;
+  std::vector<std::size_t> squaresInRow;
+  for (const auto& row : squareRows)
+    squaresInRow.push_back(row.size());
   Progress progress("draw", drawn);
-  for (std::size_t row = 0; row < squareRows.size(); ++row) {
-    // The encoder still reads the other band, never this one.
-    Rgba8Picture& band = bands[row % 2];
-    std::fill(band.bytes.begin(), band.bytes.end(), 0);
-    const std::vector<const CatalogueEntry*>& squares = squareRows[row];
-    ForEachOnEveryCore(squares.size(), progress, [&](std::size_t i, GeodataState& state) {
-      DrawSquare(band, layout, zoom, *squares[i], state);
-    });
-    if (encoding.valid()) encoding.get();
-    encoding = std::async(std::launch::async, [&encoder, &band] { encoder.AddRows(band.bytes); });
-  }
-  encoding.get();
-  return encoder.Finish();
+  return DrawInBands<GeodataState>(
+      layout, squaresInRow, progress,
+      [&](Rgba8Picture& band, std::size_t row, std::size_t i, GeodataState& state) {
+        DrawSquare(band, layout, zoom, *squareRows[row][i], state);
+      });
 }
 
 }  // namespace
@@ -152,13 +108,17 @@ int main(int argc, char** argv) {
   std::string out;
   std::string zoomText = "1";
   bool json = false;
+  bool diff = false;
   app.add_option("DIR|FILE", inputs, "Folders of geodata files, or geodata files")
       ->required()
       ->type_name("");
   app.add_option("-o,--output", out, "The PNG to write")->required()->type_name("MAP.png");
   app.add_option("--px-per-block", zoomText, "Pixels per block: 1/4, 1/2, 1, 2 or 4")
       ->type_name("N");
-  app.add_flag("--json", json, "Prints what was placed where, one line per file");
+  CLI::Option* jsonFlag =
+      app.add_flag("--json", json, "Prints what was placed where, one line per file");
+  app.add_flag("--diff", diff, "Draws what changed from the first DIR|FILE to the second")
+      ->excludes(jsonFlag);
   app.final_callback([&] {
     if (!ParseMapZoom(zoomText)) {
       throw CLI::ValidationError("--px-per-block must be 1/4, 1/2, 1, 2 or 4: " + zoomText);
@@ -166,6 +126,7 @@ int main(int argc, char** argv) {
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
   const MapZoom zoom = *ParseMapZoom(zoomText);
+  if (diff) return DrawChangesMap(app, inputs, out, zoom);
 
   // The folders are listed first, so that MAP.png can be checked against every file read.
   std::vector<std::string> paths;
@@ -191,9 +152,10 @@ int main(int argc, char** argv) {
   std::vector<CatalogueEntry> entries(paths.size());
   {
     Progress progress("read", paths.size());
-    ForEachOnEveryCore(paths.size(), progress, [&](std::size_t i, GeodataState& state) {
-      entries[i] = CheckGeodataFile(paths[i], state);
-    });
+    ForEachOnEveryCore<GeodataState>(paths.size(), progress,
+                                     [&](std::size_t i, GeodataState& state) {
+                                       entries[i] = CheckGeodataFile(paths[i], state);
+                                     });
   }
   for (const Duplicates& duplicates : PlaceEntries(entries))
     std::fprintf(stderr, "geodata-map: %s\n", DuplicatesWarning(duplicates).c_str());
