@@ -9,6 +9,7 @@ bin=$1
 "$bin/bench-ray-cast" --step 25
 "$bin/bench-info-scan" --regions 5
 "$bin/bench-map" --smoke
+"$bin/bench-diff" --smoke
 "$bin/bench-render" --runs 1
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke

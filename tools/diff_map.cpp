@@ -125,7 +125,9 @@ void DrawChangedSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom
   if (pair.newFile) {
     FileStatus status = pair.newFile->status;
     if (Readable(status)) {
-      GeodataState& grid = *workspace.diff.newGrid;
+      std::unique_ptr<GeodataState>& newGrid = workspace.diff.newGrid;
+      if (!newGrid) newGrid = std::make_unique<GeodataState>();
+      GeodataState& grid = *newGrid;
       DrawOnly events;
       const FileRead read = ReadGeodataFile(pair.newFile->path, grid, events);
       status = EntryOfRead(pair.newFile->path, read, grid, {}).status;

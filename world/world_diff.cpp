@@ -43,11 +43,45 @@ bool NamedOtherwise(const CatalogueEntry& entry) {
 
 // The status the catalogue gives the file whose bytes were read (or could not be).
 FileStatus StatusOf(const std::string& path, const std::string& readError, const FileBytes& bytes,
-                    GeodataState& grid) {
+                    std::unique_ptr<GeodataState>& grid) {
   if (!readError.empty()) return FileStatus::Unreadable;
+  if (!grid) grid = std::make_unique<GeodataState>();
   NoEvents events;
-  const FileRead read{{}, ReadGeodata(bytes.View(), path, grid, events)};
-  return EntryOfRead(path, read, grid, {}).status;
+  const FileRead read{{}, ReadGeodata(bytes.View(), path, *grid, events)};
+  return EntryOfRead(path, read, *grid, {}).status;
+}
+
+// Reads up to the window's end or the file's, as a read may give less than asked: how many bytes,
+// or -errno.
+std::int64_t Fill(FileChunkSource& file, std::span<std::byte> window) {
+  std::size_t filled = 0;
+  while (filled < window.size()) {
+    const std::int64_t n = file.Read(window.subspan(filled));
+    if (n < 0) return n;
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(filled);
+}
+
+// Whether the two files hold the same bytes, read side by side a window at a time into buffers
+// that stay in the cache. False too when either cannot be opened or read.
+bool SameBytes(const std::string& oldPath, const std::string& newPath, DiffWorkspace& workspace) {
+  FileChunkSource oldFile(oldPath), newFile(newPath);
+  if (!oldFile.OpenError().empty() || !newFile.OpenError().empty() ||
+      oldFile.ExpectedSize() != newFile.ExpectedSize()) {
+    return false;
+  }
+  const std::span<std::byte> oldWindow(workspace.oldWindow.get(), DiffWorkspace::kWindow);
+  const std::span<std::byte> newWindow(workspace.newWindow.get(), DiffWorkspace::kWindow);
+  for (;;) {
+    const std::int64_t oldRead = Fill(oldFile, oldWindow), newRead = Fill(newFile, newWindow);
+    if (oldRead < 0 || oldRead != newRead ||
+        std::memcmp(oldWindow.data(), newWindow.data(), static_cast<std::size_t>(oldRead)) != 0) {
+      return false;
+    }
+    if (oldRead == 0) return true;
+  }
 }
 
 std::uint8_t ChangeOf(const StreamBlock* oldBlock, const StreamBlock* newBlock) {
@@ -150,20 +184,24 @@ std::string FileBytes::Read(const std::string& path) {
   size_ = 0;
   FileChunkSource source(path);
   if (!source.OpenError().empty()) return source.OpenError();
-  // A byte more than the file holds, so that the read that finds its end needs no new buffer.
+  // Room for a byte more than the file holds, so that the read that finds its end needs no new
+  // buffer; in whole megabytes, so that files of about one size keep one buffer (a new one is
+  // mapped and faulted in page by page).
+  constexpr std::size_t kStep = std::size_t{1} << 20;
   std::size_t wanted = static_cast<std::size_t>(source.ExpectedSize()) + 1;
   for (;;) {
     if (capacity_ < wanted) {
-      auto larger = std::make_unique_for_overwrite<std::byte[]>(wanted);
+      const std::size_t capacity = (wanted + kStep - 1) / kStep * kStep;
+      auto larger = std::make_unique_for_overwrite<std::byte[]>(capacity);
       std::copy_n(data_.get(), size_, larger.get());
       data_ = std::move(larger);
-      capacity_ = wanted;
+      capacity_ = capacity;
     }
     const std::int64_t n = source.Read({data_.get() + size_, capacity_ - size_});
     if (n < 0) return CannotOpenText(path, std::strerror(static_cast<int>(-n)));
     if (n == 0) return {};
     size_ += static_cast<std::size_t>(n);
-    if (size_ == capacity_) wanted = 2 * capacity_;  // the file grew while read
+    if (size_ == capacity_) wanted = capacity_ + 1;  // the file grew while read
   }
 }
 
@@ -176,21 +214,18 @@ SquareDiff DiffSquare(const SquarePair& pair, DiffWorkspace& workspace, const Bl
     diff.change = pair.oldFile ? SquareChange::Removed : SquareChange::Added;
     return diff;
   }
-  const std::string oldError = workspace.oldBytes.Read(*diff.oldPath);
-  const std::string newError = workspace.newBytes.Read(*diff.newPath);
-  const std::span<const std::byte> oldFile = workspace.oldBytes.View();
-  const std::span<const std::byte> newFile = workspace.newBytes.View();
-  const bool equalBytes =
-      oldError.empty() && newError.empty() && std::ranges::equal(oldFile, newFile);
+  const bool equalBytes = SameBytes(*diff.oldPath, *diff.newPath, workspace);
   if (equalBytes && NamedOtherwise(*pair.oldFile) == NamedOtherwise(*pair.newFile)) return diff;
 
-  diff.oldStatus = StatusOf(*diff.oldPath, oldError, workspace.oldBytes, *workspace.oldGrid);
-  diff.newStatus = StatusOf(*diff.newPath, newError, workspace.newBytes, *workspace.newGrid);
+  const std::string oldError = workspace.oldBytes.Read(*diff.oldPath);
+  const std::string newError = workspace.newBytes.Read(*diff.newPath);
+  diff.oldStatus = StatusOf(*diff.oldPath, oldError, workspace.oldBytes, workspace.oldGrid);
+  diff.newStatus = StatusOf(*diff.newPath, newError, workspace.newBytes, workspace.newGrid);
   if (!equalBytes && (!Readable(*diff.oldStatus) || !Readable(*diff.newStatus))) {
     diff.change = SquareChange::Unreadable;
     return diff;
   }
-  if (!equalBytes) CompareBlocks(oldFile, newFile, diff, visit);
+  if (!equalBytes) CompareBlocks(workspace.oldBytes.View(), workspace.newBytes.View(), diff, visit);
   if (diff.blocks.changed > 0 || diff.oldStatus != diff.newStatus) {
     diff.change = SquareChange::Changed;
   } else {

@@ -102,13 +102,17 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
-// What one thread needs to compare squares: both files' bytes and a block grid for each side's
-// status.
+// What one thread needs to compare squares: a window of each file, in which most files are
+// found equal; both files' bytes and a block grid for each side's status where they are not.
 struct DiffWorkspace {
+  static constexpr std::size_t kWindow = std::size_t{128} << 10;
+  std::unique_ptr<std::byte[]> oldWindow = std::make_unique_for_overwrite<std::byte[]>(kWindow);
+  std::unique_ptr<std::byte[]> newWindow = std::make_unique_for_overwrite<std::byte[]>(kWindow);
   FileBytes oldBytes;
   FileBytes newBytes;
-  std::unique_ptr<GeodataState> oldGrid = std::make_unique<GeodataState>();
-  std::unique_ptr<GeodataState> newGrid = std::make_unique<GeodataState>();
+  // Made when first needed: a thread that finds only equal files never touches them.
+  std::unique_ptr<GeodataState> oldGrid;
+  std::unique_ptr<GeodataState> newGrid;
 };
 
 // Called for every changed block of a changed square, in block order.
