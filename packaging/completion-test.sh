@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # completion-test.sh BIN_DIR COMPLETION: the bash completion offers for "-" exactly the options
 # each program's --help lists, the fixed values of --format, geodata files (*.dat) and folders for
-# FILE, and folders alone for --world.
+# FILE, folders alone for --world, and nothing for the numbers --edit takes.
 # bash-completion's helpers are not written for set -u or set -e.
 set -o pipefail
 bin=$1
@@ -39,7 +39,8 @@ help_options() {
     grep -vx -- -- | LC_ALL=C sort
 }
 
-for program in vardok-viewer geodata-info geodata-map geodata-export make-sample-geodata; do
+for program in vardok-viewer geodata-info geodata-map geodata-diff geodata-export \
+  make-sample-geodata; do
   options=$(help_options "$program")
   [[ -n $options ]] || { echo "FAIL: no options in $program --help"; failures=$((failures + 1)); }
   expect "$program: options" "$options" "$(complete_words "$program" -)"
@@ -54,9 +55,14 @@ expect "geodata-export --format" $'glb\nply\npng' "$(complete_words geodata-expo
 expect "geodata-export --format=p" $'ply\npng' "$(complete_words geodata-export --format = p)"
 geodata=$'-odd.dat\n20_18_conv.dat\nUPPER.DAT\nworld'
 expect "geodata-info FILE" "$geodata" "$(complete_words geodata-info '')"
+expect "geodata-diff OLD" "$geodata" "$(complete_words geodata-diff '')"
 expect "vardok-viewer FILE" "$geodata" "$(complete_words vardok-viewer '')"
 expect "vardok-viewer --world" world "$(complete_words vardok-viewer --world '')"
 expect "make-sample-geodata --world" world "$(complete_words make-sample-geodata --world '')"
+expect "make-sample-geodata --edit X Y I0..I1" "" \
+  "$(complete_words make-sample-geodata --edit 20 18 0..9 '')"
+expect "make-sample-geodata after --edit's five" "$geodata" \
+  "$(complete_words make-sample-geodata --edit 20 18 0..9 0..9 5 '')"
 expect "geodata-map -o" $'picture.png\nworld' "$(complete_words geodata-map -o '')"
 expect "geodata-info after --" -odd.dat "$(complete_words geodata-info -- -)"
 

@@ -1,6 +1,7 @@
 # Bash completion for vardok-viewer and the geodata tools: their options, the values an option
-# takes from a fixed list, geodata files (*.dat) for FILE and folders for --world. The same file is
-# installed under each program's name, so whichever program is completed first loads it for all.
+# takes from a fixed list, geodata files (*.dat) and folders for FILE, OLD and NEW, and folders
+# alone for --world. The same file is installed under each program's name, so whichever program
+# is completed first loads it for all.
 
 # The options each program lists under --help ("--" aside).
 _vardok_options() {
@@ -9,10 +10,11 @@ _vardok_options() {
       echo --watch --world --screenshot --size --orbit --goto --exaggerate --walk --no-hud -h --help \
         --version ;;
     geodata-info) echo --json --blocks -h --help --version ;;
-    geodata-map) echo -o --output --px-per-block --json -h --help --version ;;
+    geodata-map) echo -o --output --px-per-block --json --diff -h --help --version ;;
+    geodata-diff) echo --json --blocks -h --help --version ;;
     geodata-export) echo -o --output --format --mesh --water -h --help --version ;;
     make-sample-geodata)
-      echo --region --seed --world --regions --defects --force -h --help --version ;;
+      echo --region --seed --world --regions --defects --force --edit -h --help --version ;;
   esac
 }
 
@@ -45,10 +47,15 @@ _vardok_complete() {
     make-sample-geodata:--seed | make-sample-geodata:--region | make-sample-geodata:--regions)
       return ;;
   esac
-  # --region X Y and --regions X0..X1 Y0..Y1 take two words.
+  # --region X Y and --regions X0..X1 Y0..Y1 take two words, --edit X Y I0..I1 J0..J1 DH five.
   if [[ $program == make-sample-geodata && $cword -ge 2 &&
     ${words[cword - 2]} == --region?(s) ]]; then
     return
+  fi
+  if [[ $program == make-sample-geodata ]]; then
+    for ((i = cword - 4; i < cword; i++)); do
+      ((i >= 1)) && [[ ${words[i]} == --edit ]] && return
+    done
   fi
 
   if [[ $cur == -* ]]; then
@@ -58,5 +65,5 @@ _vardok_complete() {
   _filedir dat
 }
 
-complete -F _vardok_complete vardok-viewer geodata-info geodata-map geodata-export \
+complete -F _vardok_complete vardok-viewer geodata-info geodata-map geodata-diff geodata-export \
   make-sample-geodata

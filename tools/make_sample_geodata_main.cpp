@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,23 +110,22 @@ void CheckWorldFolder(const std::string& folder, const std::vector<WorldFile>& p
 }
 
 // The edits as --edit gives them, five words each: X Y I0..I1 J0..J1 DH.
-std::vector<RegionEdit> ParseEdits(const std::vector<std::vector<std::string>>& words,
-                                   const RegionRange& range) {
+using EditWords = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+
+std::vector<RegionEdit> ParseEdits(const std::vector<EditWords>& words, const RegionRange& range) {
   std::vector<RegionEdit> edits;
-  for (const std::vector<std::string>& edit : words) {
-    const auto x = ParseDecimal(edit.at(0), 0, 255), y = ParseDecimal(edit.at(1), 0, 255);
-    const auto i = ParseRegionSpan(edit.at(2)), j = ParseRegionSpan(edit.at(3));
-    const auto rise = ParseDecimal(edit.at(4), -65535, 65535);
+  for (const auto& [xWord, yWord, iWord, jWord, riseWord] : words) {
+    const auto x = ParseDecimal(xWord, 0, 255), y = ParseDecimal(yWord, 0, 255);
+    const auto i = ParseRegionSpan(iWord), j = ParseRegionSpan(jWord);
+    const auto rise = ParseDecimal(riseWord, -65535, 65535);
     if (!x || !y || !i || !j || !rise) {
-      throw CLI::ValidationError("--edit",
-                                 "needs X Y (0 to 255), I0..I1 J0..J1 (block indices 0 to "
-                                 "255) and DH (-65535 to 65535): " +
-                                     edit[0] + " " + edit[1] + " " + edit[2] + " " + edit[3] + " " +
-                                     edit[4]);
+      throw CLI::ValidationError(
+          "--edit", "needs X Y (0 to 255), I0..I1 J0..J1 (block indices 0 to 255) and DH (-65535 "
+                    "to 65535): " +
+                        xWord + " " + yWord + " " + iWord + " " + jWord + " " + riseWord);
     }
     if (*x < range.x0 || *x > range.x1 || *y < range.y0 || *y > range.y1)
-      throw CLI::ValidationError("--edit",
-                                 "region " + edit[0] + " " + edit[1] + " is not in --regions");
+      throw CLI::ValidationError("--edit", "region " + xWord + " " + yWord + " is not in --regions");
     edits.push_back({{int(*x), int(*y)}, i->first, i->second, j->first, j->second, int(*rise)});
   }
   return edits;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   std::pair<std::string, std::string> spans;
   bool defects = false;
   bool force = false;
-  std::vector<std::vector<std::string>> editWords;
+  std::vector<EditWords> editWords;
   CLI::Option* outOption = app.add_option("OUT", out, "The file to write")->type_name("");
   CLI::Option* regionOption =
       app.add_option("--region", region, "Region numbers X Y, each 0 to 255 (default 20 18)")
@@ -211,7 +211,6 @@ int main(int argc, char** argv) {
                  "-32768..32767). Complex and multilayer blocks keep their bytes, every other "
                  "block and file is as without --edit. May be given again")
       ->type_name("X Y I0..I1 J0..J1 DH")
-      ->expected(5)
       ->needs(worldOption);
   worldOption->needs(spansOption);
   std::vector<WorldFile> plan;
