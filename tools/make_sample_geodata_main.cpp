@@ -120,12 +120,14 @@ std::vector<RegionEdit> ParseEdits(const std::vector<EditWords>& words, const Re
     const auto rise = ParseDecimal(riseWord, -65535, 65535);
     if (!x || !y || !i || !j || !rise) {
       throw CLI::ValidationError(
-          "--edit", "needs X Y (0 to 255), I0..I1 J0..J1 (block indices 0 to 255) and DH (-65535 "
-                    "to 65535): " +
-                        xWord + " " + yWord + " " + iWord + " " + jWord + " " + riseWord);
+          "--edit",
+          "needs X Y (0 to 255), I0..I1 J0..J1 (block indices 0 to 255) and DH (-65535 "
+          "to 65535): " +
+              xWord + " " + yWord + " " + iWord + " " + jWord + " " + riseWord);
     }
     if (*x < range.x0 || *x > range.x1 || *y < range.y0 || *y > range.y1)
-      throw CLI::ValidationError("--edit", "region " + xWord + " " + yWord + " is not in --regions");
+      throw CLI::ValidationError("--edit",
+                                 "region " + xWord + " " + yWord + " is not in --regions");
     edits.push_back({{int(*x), int(*y)}, i->first, i->second, j->first, j->second, int(*rise)});
   }
   return edits;
