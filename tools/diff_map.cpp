@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "geodata/reader.h"
 #include "tools/banded_map.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
@@ -17,14 +16,6 @@ namespace {
 
 constexpr const char* kTool = "geodata-map";
 constexpr std::array<std::uint8_t, 4> kLegendBox{24, 24, 24, 255};
-
-// Reads only to draw.
-class DrawOnly final : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  bool ShowMessage(const ReaderMessage&, bool) override { return false; }
-};
 
 // What a drawing thread keeps: the comparison's workspace, whose new grid then serves to draw,
 // and each block's change and rise in the square drawn.
@@ -123,19 +114,16 @@ void DrawChangedSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom
     });
   }
   if (pair.newFile) {
-    FileStatus status = pair.newFile->status;
-    if (Readable(status)) {
-      std::unique_ptr<GeodataState>& newGrid = workspace.diff.newGrid;
-      if (!newGrid) newGrid = std::make_unique<GeodataState>();
-      GeodataState& grid = *newGrid;
-      DrawOnly events;
-      const FileRead read = ReadGeodataFile(pair.newFile->path, grid, events);
-      status = EntryOfRead(pair.newFile->path, read, grid, {}).status;
-      DrawRegion(band, square, zoom, grid, read.summary.storedBlocks);
+    std::unique_ptr<GeodataState>& grid = workspace.diff.newGrid;
+    if (!grid) grid = std::make_unique<GeodataState>();
+    const CatalogueEntry file = CheckGeodataFile(pair.newFile->path, *grid);
+    if (Readable(file.status)) {
+      DrawRegion(band, square, zoom, *grid, file.storedBlocks);
       GreyOut(band, square);
+    } else {
+      DrawHatch(band, square);
     }
-    if (!Readable(status)) DrawHatch(band, square);
-    DrawBorder(band, square, status != FileStatus::Ok);
+    DrawBorder(band, square, file.status != FileStatus::Ok);
   }
   if (diff.change == SquareChange::Changed) DrawChanges(band, square, zoom, workspace, bound);
   if (diff.change == SquareChange::Added) DrawFrame(band, square, 1, false, kAddedColour);

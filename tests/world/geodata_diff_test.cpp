@@ -18,6 +18,7 @@
 #include "tests/geodata/geodata_bytes.h"
 #include "tests/geodata/png_reading.h"
 #include "tests/geodata/tool_run.h"
+#include "tests/world/world_fixtures.h"
 #include "tools/diff_map.h"
 
 namespace {
@@ -431,11 +432,7 @@ TEST_F(GeodataDiffCli, AnEditedCopyOfAWorldDiffersByTheEditAlone) {
       0);
 
   auto state = std::make_unique<GeodataState>();
-  class : public ReaderEvents {
-    void SetFileNameCaption(const std::string&) override {}
-    void SetCoordsCaption(const std::string&) override {}
-    bool ShowMessage(const ReaderMessage&, bool) override { return false; }
-  } events;
+  IgnoreEvents events;
   ASSERT_TRUE(ReadGeodataFile(Path("a/21_18_conv.dat"), *state, events).error.empty());
   int flats = 0, i0 = 255, i1 = 0, j0 = 255, j1 = 0;
   for (int i = 100; i <= 140; ++i) {
