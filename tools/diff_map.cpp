@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kTool = "geodata-map";
 constexpr std::array<std::uint8_t, 4> kLegendBox{24, 24, 24, 255};
 
-// What a drawing thread keeps: the comparison's workspace, whose new grid then serves to draw,
+// What a drawing thread keeps: the comparison's workspace, whose grid then serves to draw,
 // and each block's change and rise in the square drawn.
 struct DrawWorkspace {
   DiffWorkspace diff;
@@ -114,7 +114,7 @@ void DrawChangedSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom
     });
   }
   if (pair.newFile) {
-    std::unique_ptr<GeodataState>& grid = workspace.diff.newGrid;
+    std::unique_ptr<GeodataState>& grid = workspace.diff.grid;
     if (!grid) grid = std::make_unique<GeodataState>();
     const CatalogueEntry file = CheckGeodataFile(pair.newFile->path, *grid);
     if (Readable(file.status)) {

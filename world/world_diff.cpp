@@ -219,8 +219,8 @@ SquareDiff DiffSquare(const SquarePair& pair, DiffWorkspace& workspace, const Bl
 
   const std::string oldError = workspace.oldBytes.Read(*diff.oldPath);
   const std::string newError = workspace.newBytes.Read(*diff.newPath);
-  diff.oldStatus = StatusOf(*diff.oldPath, oldError, workspace.oldBytes, workspace.oldGrid);
-  diff.newStatus = StatusOf(*diff.newPath, newError, workspace.newBytes, workspace.newGrid);
+  diff.oldStatus = StatusOf(*diff.oldPath, oldError, workspace.oldBytes, workspace.grid);
+  diff.newStatus = StatusOf(*diff.newPath, newError, workspace.newBytes, workspace.grid);
   if (!equalBytes && (!Readable(*diff.oldStatus) || !Readable(*diff.newStatus))) {
     diff.change = SquareChange::Unreadable;
     return diff;

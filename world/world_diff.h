@@ -103,16 +103,16 @@ class FileBytes {
 };
 
 // What one thread needs to compare squares: a window of each file, in which most files are
-// found equal; both files' bytes and a block grid for each side's status where they are not.
+// found equal; both files' bytes, and a block grid that each file is read into for its status,
+// where they are not.
 struct DiffWorkspace {
   static constexpr std::size_t kWindow = std::size_t{128} << 10;
   std::unique_ptr<std::byte[]> oldWindow = std::make_unique_for_overwrite<std::byte[]>(kWindow);
   std::unique_ptr<std::byte[]> newWindow = std::make_unique_for_overwrite<std::byte[]>(kWindow);
   FileBytes oldBytes;
   FileBytes newBytes;
-  // Made when first needed: a thread that finds only equal files never touches them.
-  std::unique_ptr<GeodataState> oldGrid;
-  std::unique_ptr<GeodataState> newGrid;
+  // Made when first needed: a thread that finds only equal files never touches it.
+  std::unique_ptr<GeodataState> grid;
 };
 
 // Called for every changed block of a changed square, in block order.
