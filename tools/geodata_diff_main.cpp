@@ -21,7 +21,7 @@ constexpr const char* kFooter =
     "folders are paired by square: each sits at its header's region numbers, or a broken one at\n"
     "the numbers of its name, and of files with the same numbers the one geodata-map draws is\n"
     "compared. A flat block is compared by its height and water level, a complex or multilayer\n"
-    "block by its type word and bytes. Files of equal bytes are the same without being read.\n"
+    "block by its type word and bytes. Files of equal bytes are the same without being parsed.\n"
     "Each square is same, changed, added, removed or unreadable (a side's file is unreadable or\n"
     "has a wrong signature).\n"
     "Prints a line per square that is not the same, then the total; --json prints one object\n"
