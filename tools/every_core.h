@@ -60,39 +60,41 @@ void ForEachOnEveryCore(std::size_t count, Progress& progress,
   }
 }
 
-// Runs work(index, workspace) for 0 .. count-1 on every core and, on the calling thread,
-// done(index) in the order of the indices, each as soon as its work and all before it are finished:
-// output comes in order while the work runs in parallel. The work runs at most a few pieces per
-// thread ahead of done, so that few results wait. Once done returns false, no further work starts
-// and done is not called again.
+// Runs work(index, workspace) for 0 .. count-1 on every core and, on the calling thread, done(index)
+// in the order of the indices, each as soon as its work and all before it are finished: output
+// comes in order while the work runs in parallel. Work returns how many bytes its result holds
+// until done has taken it; no further work starts while the results waiting hold more than
+// maxHeld bytes, so that one slow piece holds up the others only once that much is waiting. Once
+// done returns false, no further work starts and done is not called again.
 template <typename Workspace>
-void ForEachInOrder(std::size_t count, Progress& progress,
-                    const std::function<void(std::size_t, Workspace&)>& work,
+void ForEachInOrder(std::size_t count, Progress& progress, std::size_t maxHeld,
+                    const std::function<std::size_t(std::size_t, Workspace&)>& work,
                     const std::function<bool(std::size_t)>& done) {
-  const unsigned threads = ThreadsFor(count);
-  const std::size_t ahead = 4 * std::size_t{threads};
   std::mutex mutex;
   std::condition_variable changed;
+  std::vector<std::size_t> held(count, 0);  // by finished pieces not yet reported
   std::vector<char> finished(count, 0);
-  std::size_t next = 0, reported = 0;
+  std::size_t next = 0, reported = 0, heldInAll = 0;
   bool stopped = false;
   std::vector<std::jthread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
+  for (unsigned t = 0; t < ThreadsFor(count); ++t) {
     pool.emplace_back([&] {
       auto workspace = std::make_unique<Workspace>();
       for (;;) {
         std::size_t i = 0;
         {
           std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return stopped || next == count || next < reported + ahead; });
+          changed.wait(lock, [&] { return stopped || next == count || heldInAll <= maxHeld; });
           if (stopped || next == count) return;
           i = next++;
         }
-        work(i, *workspace);
+        const std::size_t bytes = work(i, *workspace);
         progress.Advance();
         {
           std::lock_guard lock(mutex);
           finished[i] = 1;
+          held[i] = bytes;
+          heldInAll += bytes;
         }
         changed.notify_all();
       }
@@ -105,6 +107,7 @@ void ForEachInOrder(std::size_t count, Progress& progress,
     }
     const bool goOn = done(reported);
     std::lock_guard lock(mutex);
+    heldInAll -= held[reported];
     ++reported;
     if (!goOn) {
       stopped = true;

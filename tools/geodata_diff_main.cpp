@@ -36,6 +36,9 @@ constexpr const char* kFooter =
 
 enum class Format { Lines, Json, Blocks };
 
+// The output of squares compared ahead of the one written next is kept up to this size.
+constexpr std::size_t kMaxWaitingOutput = std::size_t{16} << 20;
+
 int CannotWrite(int error) {
   ReportCannotWrite(kTool, "standard output", error);
   return kDiffCannotWrite;
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
   {
     Progress progress("compare", pairs->size());
     ForEachInOrder<DiffWorkspace>(
-        writeError == 0 ? pairs->size() : 0, progress,
+        writeError == 0 ? pairs->size() : 0, progress, kMaxWaitingOutput,
         [&](std::size_t i, DiffWorkspace& workspace) {
           std::string& out = outputs[i];
           BlockVisitor rows;
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
           if (format == Format::Json) out = DiffJson(diffs[i]) + "\n";
           if (format == Format::Lines && diffs[i].change != SquareChange::Same)
             out = DiffLine(diffs[i]) + "\n";
+          return out.size();
         },
         [&](std::size_t i) {
           total.Add(diffs[i]);

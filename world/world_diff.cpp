@@ -185,9 +185,9 @@ std::string FileBytes::Read(const std::string& path) {
   FileChunkSource source(path);
   if (!source.OpenError().empty()) return source.OpenError();
   // Room for a byte more than the file holds, so that the read that finds its end needs no new
-  // buffer; in whole megabytes, so that files of about one size keep one buffer (a new one is
-  // mapped and faulted in page by page).
-  constexpr std::size_t kStep = std::size_t{1} << 20;
+  // buffer; in steps of 4 MB, so that the files of a world, most of 2 to 4 MB, keep one buffer
+  // (a new one is mapped, faulted in page by page, and the old one unmapped).
+  constexpr std::size_t kStep = std::size_t{4} << 20;
   std::size_t wanted = static_cast<std::size_t>(source.ExpectedSize()) + 1;
   for (;;) {
     if (capacity_ < wanted) {
