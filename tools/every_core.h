@@ -60,10 +60,10 @@ void ForEachOnEveryCore(std::size_t count, Progress& progress,
   }
 }
 
-// Runs work(index, workspace) for 0 .. count-1 on every core and, on the calling thread, done(index)
-// in the order of the indices, each as soon as its work and all before it are finished: output
-// comes in order while the work runs in parallel. Work returns how many bytes its result holds
-// until done has taken it; no further work starts while the results waiting hold more than
+// Runs work(index, workspace) for 0 .. count-1 on every core and, on the calling thread,
+// done(index) in the order of the indices, each as soon as its work and all before it are finished:
+// output comes in order while the work runs in parallel. Work returns how many bytes its result
+// holds until done has taken it; no further work starts while the results waiting hold more than
 // maxHeld bytes, so that one slow piece holds up the others only once that much is waiting. Once
 // done returns false, no further work starts and done is not called again.
 template <typename Workspace>
