@@ -9,8 +9,8 @@ bin=$1
 "$bin/bench-ray-cast" --step 25
 "$bin/bench-info-scan" --regions 5
 "$bin/bench-map" --smoke
-"$bin/bench-diff" --smoke
 "$bin/bench-render" --runs 1
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke
 "$bin/bench-world" --smoke
+"$bin/bench-diff" --smoke

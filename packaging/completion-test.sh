@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # completion-test.sh BIN_DIR COMPLETION: the bash completion offers for "-" exactly the options
 # each program's --help lists, the fixed values of --format, geodata files (*.dat) and folders for
-# FILE, folders alone for --world, and nothing for the numbers --edit takes.
+# FILE, and folders alone for --world.
 # bash-completion's helpers are not written for set -u or set -e.
 set -o pipefail
 bin=$1
@@ -55,15 +55,16 @@ expect "geodata-export --format" $'glb\nply\npng' "$(complete_words geodata-expo
 expect "geodata-export --format=p" $'ply\npng' "$(complete_words geodata-export --format = p)"
 geodata=$'-odd.dat\n20_18_conv.dat\nUPPER.DAT\nworld'
 expect "geodata-info FILE" "$geodata" "$(complete_words geodata-info '')"
-expect "geodata-diff OLD" "$geodata" "$(complete_words geodata-diff '')"
 expect "vardok-viewer FILE" "$geodata" "$(complete_words vardok-viewer '')"
 expect "vardok-viewer --world" world "$(complete_words vardok-viewer --world '')"
 expect "make-sample-geodata --world" world "$(complete_words make-sample-geodata --world '')"
+expect "geodata-map -o" $'picture.png\nworld' "$(complete_words geodata-map -o '')"
+expect "geodata-diff OLD" "$geodata" "$(complete_words geodata-diff '')"
+# --edit takes five numbers, then files again.
 expect "make-sample-geodata --edit X Y I0..I1" "" \
   "$(complete_words make-sample-geodata --edit 20 18 0..9 '')"
 expect "make-sample-geodata after --edit's five" "$geodata" \
   "$(complete_words make-sample-geodata --edit 20 18 0..9 0..9 5 '')"
-expect "geodata-map -o" $'picture.png\nworld' "$(complete_words geodata-map -o '')"
 expect "geodata-info after --" -odd.dat "$(complete_words geodata-info -- -)"
 
 if ((failures > 0)); then

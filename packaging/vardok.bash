@@ -1,7 +1,6 @@
 # Bash completion for vardok-viewer and the geodata tools: their options, the values an option
-# takes from a fixed list, geodata files (*.dat) and folders for FILE, OLD and NEW, and folders
-# alone for --world. The same file is installed under each program's name, so whichever program
-# is completed first loads it for all.
+# takes from a fixed list, geodata files (*.dat) for FILE and folders for --world. The same file is
+# installed under each program's name, so whichever program is completed first loads it for all.
 
 # The options each program lists under --help ("--" aside).
 _vardok_options() {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "geodata/reader.h"
-#include "tools/banded_map.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
 #include "tools/diff_map.h"
@@ -63,6 +62,47 @@ class CountOnly final : public ReaderEvents {
   bool ShowMessage(const ReaderMessage&, bool) override { return false; }
 };
 
+// "what done/total" on stderr as work goes, when stderr is a terminal.
+class Progress {
+ public:
+  Progress(const char* what, std::size_t total)
+      : what_(what), total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu\n", what_, total_, total_);
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Advance() {
+    const std::size_t done = ++done_;
+    if (shown_) std::fprintf(stderr, "\r%s %zu/%zu", what_, done, total_);
+  }
+
+ private:
+  const char* what_;
+  std::size_t total_;
+  std::atomic<std::size_t> done_{0};
+  bool shown_;
+};
+
+// Runs work(index, state) for 0 .. count-1 on every core, each thread with a block grid of its
+// own.
+void ForEachOnEveryCore(std::size_t count, Progress& progress,
+                        const std::function<void(std::size_t, GeodataState&)>& work) {
+  std::atomic<std::size_t> next{0};
+  const unsigned threads =
+      std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(count)));
+  std::vector<std::jthread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      auto state = std::make_unique<GeodataState>();
+      for (std::size_t i; (i = next++) < count;) {
+        work(i, *state);
+        progress.Advance();
+      }
+    });
+  }
+}
+
 // Draws the entry's square into band, the row of squares it sits in.
 void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
                 const CatalogueEntry& entry, GeodataState& state) {
@@ -78,7 +118,9 @@ void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom,
   DrawLabel(band, square.x + 2, square.y + 2, RegionLabel(*entry.region));
 }
 
-// The map as PNG bytes, drawn and encoded one row of squares at a time.
+// The map as PNG bytes, drawn and encoded one row of squares at a time: while the threads draw
+// a row into one band, the encoder compresses the row above from the other, so only two bands
+// of the picture are ever in memory.
 std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
                                    const MapLayout& layout, MapZoom zoom) {
   std::vector<std::vector<const CatalogueEntry*>> squareRows(std::size_t(layout.rows));
@@ -88,15 +130,24 @@ std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
     squareRows[std::size_t(entry.region->y - layout.first.y)].push_back(&entry);
     ++drawn;
   }
-  std::vector<std::size_t> squaresInRow;
-  for (const auto& row : squareRows)
-    squaresInRow.push_back(row.size());
+  const MapLayout bandLayout{layout.first, layout.columns, 1, layout.side};
+  std::array<Rgba8Picture, 2> bands{EmptyMap(bandLayout), EmptyMap(bandLayout)};
+  RgbaPngEncoder encoder(layout.columns * layout.side, layout.rows * layout.side);
+  std::future<void> encoding;
   Progress progress("draw", drawn);
-  return DrawInBands<GeodataState>(
-      layout, squaresInRow, progress,
-      [&](Rgba8Picture& band, std::size_t row, std::size_t i, GeodataState& state) {
-        DrawSquare(band, layout, zoom, *squareRows[row][i], state);
-      });
+  for (std::size_t row = 0; row < squareRows.size(); ++row) {
+    // The encoder still reads the other band, never this one.
+    Rgba8Picture& band = bands[row % 2];
+    std::fill(band.bytes.begin(), band.bytes.end(), 0);
+    const std::vector<const CatalogueEntry*>& squares = squareRows[row];
+    ForEachOnEveryCore(squares.size(), progress, [&](std::size_t i, GeodataState& state) {
+      DrawSquare(band, layout, zoom, *squares[i], state);
+    });
+    if (encoding.valid()) encoding.get();
+    encoding = std::async(std::launch::async, [&encoder, &band] { encoder.AddRows(band.bytes); });
+  }
+  encoding.get();
+  return encoder.Finish();
 }
 
 }  // namespace
@@ -152,10 +203,9 @@ int main(int argc, char** argv) {
   std::vector<CatalogueEntry> entries(paths.size());
   {
     Progress progress("read", paths.size());
-    ForEachOnEveryCore<GeodataState>(paths.size(), progress,
-                                     [&](std::size_t i, GeodataState& state) {
-                                       entries[i] = CheckGeodataFile(paths[i], state);
-                                     });
+    ForEachOnEveryCore(paths.size(), progress, [&](std::size_t i, GeodataState& state) {
+      entries[i] = CheckGeodataFile(paths[i], state);
+    });
   }
   for (const Duplicates& duplicates : PlaceEntries(entries))
     std::fprintf(stderr, "geodata-map: %s\n", DuplicatesWarning(duplicates).c_str());
