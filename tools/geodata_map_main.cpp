@@ -1,6 +1,5 @@
 // geodata-map DIR|FILE... -o MAP.png [--px-per-block N] [--json]: one top-down picture of every
-// region given, each at its header's region numbers. With --diff OLD NEW, the map of what
-// changed between two versions (tools/diff_map.h).
+// region given, each at its header's region numbers.
 
 #include <unistd.h>
 
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
   const MapZoom zoom = *ParseMapZoom(zoomText);
-  if (diff) return DrawChangesMap(app, inputs, out, zoom);
+  if (diff) return DrawChangesMap(app, inputs, out, zoom);  // tools/diff_map.h
 
   // The folders are listed first, so that MAP.png can be checked against every file read.
   std::vector<std::string> paths;
