@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
   const MapZoom zoom = *ParseMapZoom(zoomText);
-  if (diff) return DrawChangesMap(app, inputs, out, zoom);  // tools/diff_map.h
+  if (diff) return DrawChangesMap(app, inputs, out, zoom);
 
   // The folders are listed first, so that MAP.png can be checked against every file read.
   std::vector<std::string> paths;
