@@ -7,19 +7,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/child_process.h"
 
-// The world's folder, made complete or not at all.
+// The world's folder, made complete or not at all; `more` are further make-sample-geodata
+// arguments.
 inline std::filesystem::path World(const std::string& name, const std::string& xs,
-                                   const std::string& ys) {
+                                   const std::string& ys,
+                                   const std::vector<std::string>& more = {}) {
   std::filesystem::create_directories(BENCH_DIR);
   const std::filesystem::path dir = std::filesystem::path(BENCH_DIR) / name;
   if (std::filesystem::exists(dir)) return dir;
   const std::string fresh = dir.string() + ".new";
   std::filesystem::remove_all(fresh);
-  if (RunQuietly({MAKE_SAMPLE_GEODATA_PATH, "--world", fresh, "--regions", xs, ys, "--defects"})
-          .status != 0) {
+  std::vector<std::string> args = {
+      MAKE_SAMPLE_GEODATA_PATH, "--world", fresh, "--regions", xs, ys, "--defects"};
+  args.insert(args.end(), more.begin(), more.end());
+  if (RunQuietly(args).status != 0) {
     std::fprintf(stderr, "make-sample-geodata failed for %s\n", fresh.c_str());
     std::exit(1);
   }

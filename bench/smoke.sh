@@ -14,3 +14,4 @@ bin=$1
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke
 "$bin/bench-world" --smoke
+"$bin/bench-diff" --smoke

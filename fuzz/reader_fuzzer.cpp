@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the geodata reader, every input into the same grid, as the viewer does
 // with consecutive files; the reader must stay inside the bytes and the grid. Each input is read
-// again in small chunks, which must give the same grid, summary and messages.
+// again in small chunks, which must give the same grid, summary and messages, and walked block
+// by block, which must give the blocks the reader stored.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "geodata/block_stream.h"
 #include "geodata/reader.h"
 
 namespace {
@@ -65,6 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TBlockRecord &a = chunked->BlockGrid[k], &b = state->BlockGrid[k];
     Check(a.X == b.X && a.Y == b.Y && a.Height == b.Height && a.WaterLevel == b.WaterLevel &&
           a.BlockType == b.BlockType);
+  }
+
+  // The walk of a file with the signature: the whole blocks the reader stored (a block cut
+  // short is not whole), in order.
+  if (summary.signatureOk) {
+    BlockStream stream(bytes);
+    StreamBlock block;
+    int walked = 0;
+    while (stream.Next(block)) {
+      Check(walked < summary.storedBlocks);
+      const TBlockRecord& stored = state->BlockGrid[static_cast<std::size_t>(walked)];
+      Check(block.type == stored.BlockType && block.height == stored.Height &&
+            block.waterLevel == stored.WaterLevel);
+      Check(block.bytes.data() >= bytes.data() &&
+            block.bytes.data() + block.bytes.size() <= bytes.data() + bytes.size());
+      ++walked;
+    }
+    Check(walked == summary.storedBlocks - (summary.lastBlockCut ? 1 : 0));
   }
   return 0;
 }

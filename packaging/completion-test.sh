@@ -39,7 +39,8 @@ help_options() {
     grep -vx -- -- | LC_ALL=C sort
 }
 
-for program in vardok-viewer geodata-info geodata-map geodata-export make-sample-geodata; do
+for program in vardok-viewer geodata-info geodata-map geodata-diff geodata-export \
+  make-sample-geodata; do
   options=$(help_options "$program")
   [[ -n $options ]] || { echo "FAIL: no options in $program --help"; failures=$((failures + 1)); }
   expect "$program: options" "$options" "$(complete_words "$program" -)"
@@ -58,6 +59,12 @@ expect "vardok-viewer FILE" "$geodata" "$(complete_words vardok-viewer '')"
 expect "vardok-viewer --world" world "$(complete_words vardok-viewer --world '')"
 expect "make-sample-geodata --world" world "$(complete_words make-sample-geodata --world '')"
 expect "geodata-map -o" $'picture.png\nworld' "$(complete_words geodata-map -o '')"
+expect "geodata-diff OLD" "$geodata" "$(complete_words geodata-diff '')"
+# --edit takes five numbers, then files again.
+expect "make-sample-geodata --edit X Y I0..I1" "" \
+  "$(complete_words make-sample-geodata --edit 20 18 0..9 '')"
+expect "make-sample-geodata after --edit's five" "$geodata" \
+  "$(complete_words make-sample-geodata --edit 20 18 0..9 0..9 5 '')"
 expect "geodata-info after --" -odd.dat "$(complete_words geodata-info -- -)"
 
 if ((failures > 0)); then

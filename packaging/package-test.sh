@@ -6,7 +6,7 @@
 # and that lintian finds no errors.
 set -euo pipefail
 build=$(realpath "$1")
-programs=(vardok-viewer geodata-info geodata-map geodata-export make-sample-geodata)
+programs=(vardok-viewer geodata-info geodata-map geodata-diff geodata-export make-sample-geodata)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {

@@ -10,10 +10,12 @@ _vardok_options() {
       echo --watch --world --screenshot --size --orbit --goto --exaggerate --walk --no-hud -h --help \
         --version ;;
     geodata-info) echo --json --blocks -h --help --version ;;
-    geodata-map) echo -o --output --px-per-block --json --no-marks --tiles --force -h --help --version ;;
+    geodata-map)
+      echo -o --output --px-per-block --json --no-marks --tiles --force --diff -h --help --version ;;
+    geodata-diff) echo --json --blocks -h --help --version ;;
     geodata-export) echo -o --output --format --mesh --water -h --help --version ;;
     make-sample-geodata)
-      echo --region --seed --world --regions --defects --force -h --help --version ;;
+      echo --region --seed --world --regions --defects --force --edit -h --help --version ;;
   esac
 }
 
@@ -52,10 +54,15 @@ _vardok_complete() {
     make-sample-geodata:--seed | make-sample-geodata:--region | make-sample-geodata:--regions)
       return ;;
   esac
-  # --region X Y and --regions X0..X1 Y0..Y1 take two words.
+  # --region X Y and --regions X0..X1 Y0..Y1 take two words, --edit X Y I0..I1 J0..J1 DH five.
   if [[ $program == make-sample-geodata && $cword -ge 2 &&
     ${words[cword - 2]} == --region?(s) ]]; then
     return
+  fi
+  if [[ $program == make-sample-geodata ]]; then
+    for ((i = cword - 4; i < cword; i++)); do
+      ((i >= 1)) && [[ ${words[i]} == --edit ]] && return
+    done
   fi
 
   if [[ $cur == -* ]]; then
@@ -65,5 +72,5 @@ _vardok_complete() {
   _vardok_geodata_files
 }
 
-complete -F _vardok_complete vardok-viewer geodata-info geodata-map geodata-export \
+complete -F _vardok_complete vardok-viewer geodata-info geodata-map geodata-diff geodata-export \
   make-sample-geodata

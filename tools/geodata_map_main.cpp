@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "geodata/reader.h"
+#include "tools/banded_map.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
+#include "tools/diff_map.h"
 #include "tools/map_workers.h"
 #include "tools/output_check.h"
 #include "tools/png_writer.h"
@@ -47,6 +49,11 @@ constexpr const char* kFooter =
     "drawn_instead, rect [x, y, w, h] in pixels. --no-marks draws the terrain alone.\n"
     "--tiles OUTDIR writes tiles of the terrain, index.html and the world's data instead; OUTDIR\n"
     "must be new, empty or such a folder, which is brought up to date (--force: redrawn).\n"
+    "--diff OLD NEW (two files or two folders, paired as geodata-diff pairs them) draws NEW in\n"
+    "grey and each changed block in the colour of its change: height lower blue, higher red, up\n"
+    "to the bound in the legend; kind or bytes magenta, water cyan, missing yellow. Squares added\n"
+    "are framed green, removed dashed orange, unreadable red. It exits as geodata-diff does:\n"
+    "0 no difference, 1 some difference, 2 trouble or a usage error; 3 as below.\n"
     "\n"
     "Exit status:\n"
     "  0  every file ok and drawn\n"
@@ -71,9 +78,7 @@ void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom, bool 
   DrawLabel(band, square.x + 2, square.y + 2, RegionLabel(*entry.region));
 }
 
-// The map as PNG bytes, drawn and encoded one row of squares at a time: while the threads draw
-// a row into one band, the encoder compresses the row above from the other, so only two bands
-// of the picture are ever in memory.
+// The map as PNG bytes, drawn and encoded one row of squares at a time.
 std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
                                    const MapLayout& layout, MapZoom zoom, bool marks) {
   std::vector<std::vector<const CatalogueEntry*>> squareRows(std::size_t(layout.rows));
@@ -83,24 +88,15 @@ std::optional<std::string> DrawMap(const std::vector<CatalogueEntry>& entries,
     squareRows[std::size_t(entry.region->y - layout.first.y)].push_back(&entry);
     ++drawn;
   }
-  const MapLayout bandLayout{layout.first, layout.columns, 1, layout.side};
-  std::array<Rgba8Picture, 2> bands{EmptyMap(bandLayout), EmptyMap(bandLayout)};
-  RgbaPngEncoder encoder(layout.columns * layout.side, layout.rows * layout.side);
-  std::future<void> encoding;
+  std::vector<std::size_t> squaresInRow;
+  for (const auto& row : squareRows)
+    squaresInRow.push_back(row.size());
   Progress progress("draw", drawn);
-  for (std::size_t row = 0; row < squareRows.size(); ++row) {
-    // The encoder still reads the other band, never this one.
-    Rgba8Picture& band = bands[row % 2];
-    std::fill(band.bytes.begin(), band.bytes.end(), 0);
-    const std::vector<const CatalogueEntry*>& squares = squareRows[row];
-    ForEachOnEveryCore(squares.size(), progress, [&](std::size_t i, GeodataState& state) {
-      DrawSquare(band, layout, zoom, marks, *squares[i], state);
-    });
-    if (encoding.valid()) encoding.get();
-    encoding = std::async(std::launch::async, [&encoder, &band] { encoder.AddRows(band.bytes); });
-  }
-  encoding.get();
-  return encoder.Finish();
+  return DrawInBands<GeodataState>(
+      layout, squaresInRow, progress,
+      [&](Rgba8Picture& band, std::size_t row, std::size_t i, GeodataState& state) {
+        DrawSquare(band, layout, zoom, marks, *squareRows[row][i], state);
+      });
 }
 
 }  // namespace
@@ -115,6 +111,7 @@ int main(int argc, char** argv) {
   bool noMarks = false;
   std::string tiles;
   bool force = false;
+  bool diff = false;
   app.add_option("DIR|FILE", inputs, "Folders of geodata files, or geodata files")
       ->required()
       ->type_name("");
@@ -125,13 +122,16 @@ int main(int argc, char** argv) {
           ->type_name("N");
   CLI::Option* jsonFlag =
       app.add_flag("--json", json, "Prints what was placed where, one line per file");
-  app.add_flag("--no-marks", noMarks, "Draws the terrain alone: no borders, labels or hatching");
+  CLI::Option* noMarksFlag = app.add_flag(
+      "--no-marks", noMarks, "Draws the terrain alone: no borders, labels or hatching");
   CLI::Option* tilesOption =
       app.add_option("--tiles", tiles, "Writes or brings up to date a map folder for the browser")
           ->type_name("OUTDIR")
           ->excludes(output, zoomOption, jsonFlag);
   app.add_flag("--force", force, "With --tiles: redraws every tile")->needs(tilesOption);
   output->excludes(tilesOption);
+  app.add_flag("--diff", diff, "Draws what changed from the first DIR|FILE to the second")
+      ->excludes(jsonFlag, tilesOption, noMarksFlag);
   app.final_callback([&] {
     if (out.empty() && tiles.empty()) throw CLI::RequiredError("-o or --tiles");
     if (!ParseMapZoom(zoomText)) {
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 
   const MapZoom zoom = *ParseMapZoom(zoomText);
+  if (diff) return DrawChangesMap(app, inputs, out, zoom);
 
   // The folders are listed first, so that MAP.png can be checked against every file read.
   std::vector<std::string> paths;
@@ -169,9 +170,10 @@ int main(int argc, char** argv) {
   std::vector<CatalogueEntry> entries(paths.size());
   {
     Progress progress("read", paths.size());
-    ForEachOnEveryCore(paths.size(), progress, [&](std::size_t i, GeodataState& state) {
-      entries[i] = CheckGeodataFile(paths[i], state);
-    });
+    ForEachOnEveryCore<GeodataState>(paths.size(), progress,
+                                     [&](std::size_t i, GeodataState& state) {
+                                       entries[i] = CheckGeodataFile(paths[i], state);
+                                     });
   }
   for (const Duplicates& duplicates : PlaceEntries(entries))
     std::fprintf(stderr, "geodata-map: %s\n", DuplicatesWarning(duplicates).c_str());

@@ -1,6 +1,7 @@
 // make-sample-geodata OUT [--region X Y] [--seed N]: writes a synthetic geodata file.
-// make-sample-geodata --world DIR --regions X0..X1 Y0..Y1 [--seed N] [--defects] [--force]: writes
-// a world, one file per region. Neither writes over a file that is not geodata.
+// make-sample-geodata --world DIR --regions X0..X1 Y0..Y1 [--seed N] [--defects] [--force]
+// [--edit X Y I0..I1 J0..J1 DH]...: writes a world, one file per region, or a changed copy of
+// one. Neither writes over a file that is not geodata.
 
 #include <array>
 #include <charconv>
@@ -12,7 +13,9 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
@@ -109,7 +112,32 @@ void CheckWorldFolder(const std::string& folder, const std::vector<WorldFile>& p
   }
 }
 
-int WriteWorld(const std::string& folder, const std::vector<WorldFile>& plan, std::uint32_t seed) {
+// The edits as --edit gives them, five words each: X Y I0..I1 J0..J1 DH.
+using EditWords = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+
+std::vector<RegionEdit> ParseEdits(const std::vector<EditWords>& words, const RegionRange& range) {
+  std::vector<RegionEdit> edits;
+  for (const auto& [xWord, yWord, iWord, jWord, riseWord] : words) {
+    const auto x = ParseDecimal(xWord, 0, 255), y = ParseDecimal(yWord, 0, 255);
+    const auto i = ParseRegionSpan(iWord), j = ParseRegionSpan(jWord);
+    const auto rise = ParseDecimal(riseWord, -65535, 65535);
+    if (!x || !y || !i || !j || !rise) {
+      throw CLI::ValidationError(
+          "--edit",
+          "needs X Y (0 to 255), I0..I1 J0..J1 (block indices 0 to 255) and DH (-65535 "
+          "to 65535): " +
+              xWord + " " + yWord + " " + iWord + " " + jWord + " " + riseWord);
+    }
+    if (*x < range.x0 || *x > range.x1 || *y < range.y0 || *y > range.y1)
+      throw CLI::ValidationError("--edit",
+                                 "region " + xWord + " " + yWord + " is not in --regions");
+    edits.push_back({{int(*x), int(*y)}, i->first, i->second, j->first, j->second, int(*rise)});
+  }
+  return edits;
+}
+
+int WriteWorld(const std::string& folder, const std::vector<WorldFile>& plan, std::uint32_t seed,
+               const std::vector<RegionEdit>& edits) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -117,7 +145,8 @@ int WriteWorld(const std::string& folder, const std::vector<WorldFile>& plan, st
     return kCannotWrite;
   }
   for (const WorldFile& file : plan) {
-    const auto bytes = MakeWorldRegion(file.region, seed, file.defect);
+    auto bytes = MakeWorldRegion(file.region, seed, file.defect);
+    ApplyEdits(bytes, file.region, edits);
     const std::string path = (std::filesystem::path(folder) / file.name).string();
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (const int writeError = ReplaceFile(path.c_str(), view)) {
@@ -148,6 +177,7 @@ int main(int argc, char** argv) {
   std::pair<std::string, std::string> spans;
   bool defects = false;
   bool force = false;
+  std::vector<EditWords> editWords;
   CLI::Option* outOption = app.add_option("OUT", out, "The file to write")->type_name("");
   CLI::Option* regionOption =
       app.add_option("--region", region, "Region numbers X Y, each 0 to 255 (default 20 18)")
@@ -181,8 +211,16 @@ int main(int argc, char** argv) {
       ->needs(worldOption);
   app.add_flag("--force", force, "Write into DIR even when it holds other files")
       ->needs(worldOption);
+  app.add_option("--edit", editWords,
+                 "A changed copy of the world: raise the flat blocks of region X Y with xIndex "
+                 "I0..I1 and yIndex J0..J1 by DH (lower them when negative; heights held within "
+                 "-32768..32767). Complex and multilayer blocks keep their bytes, every other "
+                 "block and file is as without --edit. May be given again")
+      ->type_name("X Y I0..I1 J0..J1 DH")
+      ->needs(worldOption);
   worldOption->needs(spansOption);
   std::vector<WorldFile> plan;
+  std::vector<RegionEdit> edits;
   app.callback([&] {
     if (outOption->count() == 0 && worldOption->count() == 0) {
       throw CLI::RequiredError("OUT or --world");
@@ -199,11 +237,12 @@ int main(int argc, char** argv) {
       throw CLI::ValidationError("--defects", "needs at least " + side + " x " + side + " regions");
     }
     plan = PlanSampleWorld(range, defects);
+    edits = ParseEdits(editWords, range);
     CheckWorldFolder(world, plan, force);
   });
   if (const std::optional<int> done = ParseCommandLine(app, argc, argv, kCannotWrite)) return *done;
 
-  if (worldOption->count() > 0) return WriteWorld(world, plan, seed);
+  if (worldOption->count() > 0) return WriteWorld(world, plan, seed, edits);
   const auto bytes = MakeSampleRegion(region.first, region.second, seed);
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const int error = ReplaceFile(out.c_str(), view)) {

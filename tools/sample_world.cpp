@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "geodata/block_stream.h"
 #include "geodata/geodata_state.h"
 #include "tools/sample_region.h"
 
@@ -237,4 +238,23 @@ std::vector<std::byte> MakeWorldRegion(RegionNumbers region, std::uint32_t seed,
   std::vector<std::byte> bytes = out.Take();
   if (defect == WorldDefect::WrongSignature) bytes[2] = std::byte{0x81};
   return bytes;
+}
+
+void ApplyEdits(std::span<std::byte> file, RegionNumbers region,
+                std::span<const RegionEdit> edits) {
+  BlockStream stream(file);
+  StreamBlock block;
+  for (int k = 0; stream.Next(block); ++k) {
+    if (block.type != 0) continue;
+    const int i = k / kSide, j = k % kSide;
+    int height = block.height;
+    for (const RegionEdit& edit : edits) {
+      if (edit.region == region && i >= edit.i0 && i <= edit.i1 && j >= edit.j0 && j <= edit.j1)
+        height = std::clamp(height + edit.rise, -32768, 32767);
+    }
+    // The height word follows the type word.
+    const std::size_t at = static_cast<std::size_t>(block.bytes.data() - file.data()) + 2;
+    file[at] = static_cast<std::byte>(height & 0xFF);
+    file[at + 1] = static_cast<std::byte>((height >> 8) & 0xFF);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,15 @@ std::vector<WorldFile> PlanSampleWorld(const RegionRange& range, bool defects);
 // blocks with cells of 1 to 10 layers.
 std::vector<std::byte> MakeWorldRegion(RegionNumbers region, std::uint32_t seed,
                                        WorldDefect defect = WorldDefect::None);
+
+// A changed copy of a world, as make-sample-geodata --edit makes it: the flat blocks of one
+// region with xIndex i0..i1 and yIndex j0..j1 raised by `rise` (lowered when negative), their
+// heights held within 16 bits. Complex and multilayer blocks keep their bytes.
+struct RegionEdit {
+  RegionNumbers region;
+  int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+  int rise = 0;
+};
+
+// Applies to the bytes of a file holding `region`'s terrain the edits of that region.
+void ApplyEdits(std::span<std::byte> file, RegionNumbers region, std::span<const RegionEdit> edits);

@@ -297,18 +297,19 @@ int WriteTileFolder(const CLI::App& app, const std::vector<std::string>& paths,
   std::vector<KnownFile> files(paths.size());
   {
     Progress progress("read", paths.size());
-    ForEachOnEveryCore(paths.size(), progress, [&](std::size_t i, GeodataState& state) {
-      if (reuse) {
-        const auto known = old->files.find(paths[i]);
-        if (known != old->files.end() && IdentityOf(paths[i]) == known->second.entry.identity) {
-          files[i] = known->second;
-          return;
-        }
-      }
-      files[i].entry = CheckGeodataFile(paths[i], state);
-      if (Readable(files[i].entry.status))
-        files[i].hash = BlocksHash(state, files[i].entry.storedBlocks);
-    });
+    ForEachOnEveryCore<GeodataState>(
+        paths.size(), progress, [&](std::size_t i, GeodataState& state) {
+          if (reuse) {
+            const auto known = old->files.find(paths[i]);
+            if (known != old->files.end() && IdentityOf(paths[i]) == known->second.entry.identity) {
+              files[i] = known->second;
+              return;
+            }
+          }
+          files[i].entry = CheckGeodataFile(paths[i], state);
+          if (Readable(files[i].entry.status))
+            files[i].hash = BlocksHash(state, files[i].entry.storedBlocks);
+        });
   }
   std::vector<CatalogueEntry> entries;
   for (const KnownFile& file : files)
@@ -347,17 +348,18 @@ int WriteTileFolder(const CLI::App& app, const std::vector<std::string>& paths,
     std::vector<char> shown(level.size(), 0);
     {
       Progress progress(z == kTopLevel ? "draw" : "level", level.size());
-      ForEachOnEveryCore(level.size(), progress, [&](std::size_t i, GeodataState& state) {
-        const TileKey& tile = level[i];
-        if (z < kTopLevel) {
-          shown[i] = HalveFromDisk(outDir, tile, present, errors);
-          return;
-        }
-        const auto drawn = drawnFile.find({tile.x, tile.y});
-        if (drawn == drawnFile.end()) return;  // removed
-        DrawTopTile(outDir, drawn->first, *drawn->second, state, errors);
-        shown[i] = 1;
-      });
+      ForEachOnEveryCore<GeodataState>(
+          level.size(), progress, [&](std::size_t i, GeodataState& state) {
+            const TileKey& tile = level[i];
+            if (z < kTopLevel) {
+              shown[i] = HalveFromDisk(outDir, tile, present, errors);
+              return;
+            }
+            const auto drawn = drawnFile.find({tile.x, tile.y});
+            if (drawn == drawnFile.end()) return;  // removed
+            DrawTopTile(outDir, drawn->first, *drawn->second, state, errors);
+            shown[i] = 1;
+          });
     }
     if (const int status = errors.Report(outDir); status != 0) return status;
     dirty.clear();

@@ -17,8 +17,10 @@ constexpr std::array<std::uint8_t, 4> kWhite{255, 255, 255, 255};
 
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
-// Digits 0..9 and '_', one row of five bits (bit 4 the leftmost pixel) per line.
-constexpr std::array<std::array<std::uint8_t, kGlyphHeight>, 11> kGlyphs{{
+// One row of five bits (bit 4 the leftmost pixel) per line.
+using Glyph = std::array<std::uint8_t, kGlyphHeight>;
+// Digits 0..9 and '_'.
+constexpr std::array<Glyph, 11> kGlyphs{{
     {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E},  // 0
     {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},  // 1
     {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},  // 2
@@ -31,10 +33,33 @@ constexpr std::array<std::array<std::uint8_t, kGlyphHeight>, 11> kGlyphs{{
     {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},  // 9
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F},  // _
 }};
+// Capital letters A..Z, for the legends.
+constexpr std::array<Glyph, 26> kLetters{{
+    {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E},
+    {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}, {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C},
+    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10},
+    {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}, {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11},
+    {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C},
+    {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}, {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},
+    {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}, {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11},
+    {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10},
+    {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}, {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},
+    {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},
+    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04},
+    {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}, {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},
+    {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F},
+}};
+constexpr Glyph kPlus{0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00};
+constexpr Glyph kMinus{0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00};
 
-void Put(Rgba8Picture& map, int x, int y, const std::array<std::uint8_t, 4>& rgba) {
-  if (x < 0 || y < 0 || x >= map.width || y >= map.height) return;
-  std::copy(rgba.begin(), rgba.end(), map.bytes.begin() + (std::size_t(y) * map.width + x) * 4);
+// The glyph of c; none for a space or a character the font lacks.
+const Glyph* GlyphOf(char c) {
+  if (c >= '0' && c <= '9') return &kGlyphs[std::size_t(c - '0')];
+  if (c >= 'A' && c <= 'Z') return &kLetters[std::size_t(c - 'A')];
+  if (c == '_') return &kGlyphs[10];
+  if (c == '+') return &kPlus;
+  if (c == '-') return &kMinus;
+  return nullptr;
 }
 
 float HeightAt(const GeodataState& state, int i, int j) {
@@ -48,6 +73,11 @@ float Slope(float before, float after, int steps) {
 }
 
 }  // namespace
+
+void PutPixel(Rgba8Picture& map, int x, int y, const std::array<std::uint8_t, 4>& rgba) {
+  if (x < 0 || y < 0 || x >= map.width || y >= map.height) return;
+  std::copy(rgba.begin(), rgba.end(), map.bytes.begin() + (std::size_t(y) * map.width + x) * 4);
+}
 
 std::optional<MapZoom> ParseMapZoom(std::string_view text) {
   if (text == "1/4") return MapZoom{1, 4};
@@ -128,7 +158,7 @@ void DrawRegion(Rgba8Picture& map, PixelRect square, MapZoom zoom, const Geodata
           byte(float(count) / float(out * out))};
       for (int dy = 0; dy < in; ++dy) {
         for (int dx = 0; dx < in; ++dx)
-          Put(map, square.x + cx * in + dx, square.y + cy * in + dy, rgba);
+          PutPixel(map, square.x + cx * in + dx, square.y + cy * in + dy, rgba);
       }
     }
   }
@@ -138,7 +168,8 @@ void DrawHatch(Rgba8Picture& map, PixelRect square) {
   const int spacing = std::max(square.w / 16, 4);
   for (int y = 0; y < square.h; ++y) {
     for (int x = 0; x < square.w; ++x) {
-      if ((x + y) % spacing < std::max(spacing / 4, 1)) Put(map, square.x + x, square.y + y, kRed);
+      if ((x + y) % spacing < std::max(spacing / 4, 1))
+        PutPixel(map, square.x + x, square.y + y, kRed);
     }
   }
 }
@@ -146,12 +177,12 @@ void DrawHatch(Rgba8Picture& map, PixelRect square) {
 void DrawBorder(Rgba8Picture& map, PixelRect square, bool red) {
   const auto& colour = red ? kRed : kGreyBorder;
   for (int k = 0; k < square.w; ++k) {
-    Put(map, square.x + k, square.y, colour);
-    Put(map, square.x + k, square.y + square.h - 1, colour);
+    PutPixel(map, square.x + k, square.y, colour);
+    PutPixel(map, square.x + k, square.y + square.h - 1, colour);
   }
   for (int k = 0; k < square.h; ++k) {
-    Put(map, square.x, square.y + k, colour);
-    Put(map, square.x + square.w - 1, square.y + k, colour);
+    PutPixel(map, square.x, square.y + k, colour);
+    PutPixel(map, square.x + square.w - 1, square.y + k, colour);
   }
 }
 
@@ -159,16 +190,15 @@ void DrawLabel(Rgba8Picture& map, int x, int y, std::string_view text) {
   const int boxWidth = int(text.size()) * (kGlyphWidth + 1) + 1;
   for (int by = 0; by < kGlyphHeight + 2; ++by) {
     for (int bx = 0; bx < boxWidth; ++bx)
-      Put(map, x + bx, y + by, kLabelBox);
+      PutPixel(map, x + bx, y + by, kLabelBox);
   }
   for (std::size_t n = 0; n < text.size(); ++n) {
-    const char c = text[n];
-    const int glyph = c == '_' ? 10 : c - '0';
-    if (glyph < 0 || glyph > 10) continue;
+    const Glyph* const glyph = GlyphOf(text[n]);
+    if (!glyph) continue;
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int col = 0; col < kGlyphWidth; ++col) {
-        if (kGlyphs[glyph][row] & (0x10 >> col))
-          Put(map, x + 1 + int(n) * (kGlyphWidth + 1) + col, y + 1 + row, kWhite);
+        if ((*glyph)[std::size_t(row)] & (0x10 >> col))
+          PutPixel(map, x + 1 + int(n) * (kGlyphWidth + 1) + col, y + 1 + row, kWhite);
       }
     }
   }

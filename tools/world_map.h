@@ -35,6 +35,9 @@ struct MapLayout {
 MapLayout LayOutMap(std::span<const CatalogueEntry> entries, MapZoom zoom);
 PixelRect SquareRect(const MapLayout& layout, RegionNumbers region);
 
+// Sets pixel (x, y) of map to rgba; nothing outside the picture.
+void PutPixel(Rgba8Picture& map, int x, int y, const std::array<std::uint8_t, 4>& rgba);
+
 // A transparent picture of the layout's size.
 Rgba8Picture EmptyMap(const MapLayout& layout);
 
@@ -53,7 +56,8 @@ void DrawRegion(Rgba8Picture& map, PixelRect square, MapZoom zoom, const Geodata
 void DrawHatch(Rgba8Picture& map, PixelRect square);
 // A one-pixel frame along the inside of the square: grey, or red for a region read with messages.
 void DrawBorder(Rgba8Picture& map, PixelRect square, bool red);
-// Draws "xx_yy" (digits and '_' only) in a small bitmap font on a dark box at (x, y).
+// Draws text (digits, '_', capital letters, '+', '-' and spaces) in a small bitmap font on a dark
+// box at (x, y), 6 pixels a character and 9 high.
 void DrawLabel(Rgba8Picture& map, int x, int y, std::string_view text);
 
 // One --json line: file, region, status, messages, first_message, rect.
