@@ -56,6 +56,7 @@
 #include "scene/world_view.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/geodata/geodata_bytes.h"
+#include "tests/world/world_folder.h"
 #include "tools/sample_region.h"
 #include "world/world_frame.h"
 
@@ -376,14 +377,10 @@ TEST_F(WorldWindowTest, OpeningAFolderDrawsNoFrameThere) {
 }
 
 TEST_F(WorldWindowTest, ClosingTheWindowCancelsTheLoad) {
-  // So many names for one region (hard links cost no space) that the load cannot end before
-  // the window closes, however busy the machine.
+  // So many regions (stored sparse, they cost no space) that the load cannot end before the
+  // window closes, however busy the machine.
   QTemporaryDir big;
-  const std::filesystem::path first = Bytes(Write(big, "first.dat", FlatRegion(20, 18).Take()));
-  constexpr std::size_t kLinks = 3000;
-  for (std::size_t k = 0; k < kLinks; ++k)
-    std::filesystem::create_hard_link(first,
-                                      first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  WriteSparseRegions(Bytes(big.path()), 3000);
   const int threads = Threads();
   window_->OpenFolder(Bytes(big.path()));
   ASSERT_GT(Threads(), threads);
@@ -478,10 +475,8 @@ TEST_F(WorldWindowTest, ALoadThatEndsGoesHomeAgainUnlessTheCameraMoved) {
   window_->GoHome();
   EXPECT_EQ(camera.Position(), loaded);
 
-  // Duplicates of the tall region keep the load going while the wheel turns.
-  for (int k = 0; k < 300; ++k)
-    std::filesystem::create_hard_link(first,
-                                      first.parent_path() / ("r" + std::to_string(k) + ".dat"));
+  // More regions keep the load going while the wheel turns.
+  WriteSparseRegions(first.parent_path(), 300);
   window_->OpenFolder(Bytes(folder.path()));
   ASSERT_FALSE(window_->Loaded());
   QWheelEvent wheel(QPointF(250, 250), window_->view->mapToGlobal(QPointF(250, 250)), QPoint(),

@@ -155,10 +155,8 @@ TEST(RegionLoader, AnEmptyOrMissingFolderIsDoneOnceListed) {
 // stay few however many files the folder has.
 TEST(RegionLoader, WorkersWaitWhileTooManyRegionsAreNotTaken) {
   const WorldFolder folder("loader-waiting");
-  folder.Write("first.dat", MakeWorldRegion({20, 18}, 1));
   constexpr std::size_t kFiles = 4 * RegionLoader::kMostWaiting;
-  for (std::size_t k = 1; k < kFiles; ++k)
-    fs::create_hard_link(folder.Path("first.dat"), folder.Path("r" + std::to_string(k) + ".dat"));
+  WriteSparseRegions(folder.Dir(), kFiles);
 
   RegionLoader loader(folder.Dir(), 2);
   while (loader.Progress().done < RegionLoader::kMostWaiting)
@@ -170,12 +168,9 @@ TEST(RegionLoader, WorkersWaitWhileTooManyRegionsAreNotTaken) {
 }
 
 TEST(RegionLoader, CancelStopsTheWorkersBeforeTheFolderIsRead) {
-  // Many names for one whole region: hard links cost no space.
   const WorldFolder folder("loader-cancel");
-  folder.Write("first.dat", MakeWorldRegion({20, 18}, 1));
   constexpr int kFiles = 600;
-  for (int k = 0; k < kFiles; ++k)
-    fs::create_hard_link(folder.Path("first.dat"), folder.Path("r" + std::to_string(k) + ".dat"));
+  WriteSparseRegions(folder.Dir(), kFiles);
 
   RegionLoader loader(folder.Dir(), 2);
   while (loader.Progress().done == 0)

@@ -8,6 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/geodata/geodata_bytes.h"
+
+// `count` files r0.dat, r1.dat ... in `folder`, each a whole region of flat blocks at height 0
+// stored sparse (the reader takes zeros for flat blocks): as many files as a test needs to keep a
+// load busy, each a full read, none taking disk space. One file under several names would not do:
+// a folder lists it once.
+inline void WriteSparseRegions(const std::filesystem::path& folder, int count) {
+  const std::vector<std::byte> header = GeodataBytes(20, 18).Take();
+  const std::uintmax_t size = header.size() + 6 * 65536;  // 65536 flat blocks of 6 bytes
+  for (int k = 0; k < count; ++k) {
+    const std::filesystem::path path = folder / ("r" + std::to_string(k) + ".dat");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), std::ssize(header));
+    std::filesystem::resize_file(path, size);
+  }
+}
+
 class WorldFolder {
  public:
   explicit WorldFolder(const std::string& name)
