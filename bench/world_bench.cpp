@@ -322,12 +322,12 @@ int main(int argc, char** argv) {
       home.world, home.region, home.worldToRegion, home.floor, home.worldToFloor,
       Verdict(home.worldToFloor <= 1.5), home.regionToFloor, frames);
   std::printf(
-      "in the process: folder to every file in %.3f s, geodata-info --json on one core %.3f s, "
-      "ratio %.2f (goal <= 1.2: %s), median of %d runs against the second world opened (the "
-      "first %.3f s); %d and %d frames drawn meanwhile\n",
-      second.filesIn, parse.seconds, second.filesIn / parse.seconds,
-      Verdict(second.filesIn <= 1.2 * parse.seconds), runs, first.filesIn,
-      second.framesWhileLoading, first.framesWhileLoading);
+      "in the process, the second world opened: folder to every file in %.3f s (the first world "
+      "%.3f s), geodata-info --json on one core %.3f s (median of %d), ratio %.2f (goal <= 1.2: "
+      "%s); %d frames drawn meanwhile (the first world %d)\n",
+      second.filesIn, first.filesIn, parse.seconds, runs, second.filesIn / parse.seconds,
+      Verdict(second.filesIn <= 1.2 * parse.seconds), second.framesWhileLoading,
+      first.framesWhileLoading);
   const double settle = 1000 * (second.complete - second.filesIn);
   std::printf(
       "in the process: every file in to the first complete frame %.1f ms, %.2f floor frames "
