@@ -10,6 +10,8 @@ bin=$1
 "$bin/bench-info-scan" --regions 5
 "$bin/bench-map" --smoke
 "$bin/bench-render" --runs 1
+"$bin/bench-render" --runs 1 --size 1000,800
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke
+"$bin/bench-drag" --smoke --size 1000,800
 "$bin/bench-world" --smoke
