@@ -55,7 +55,7 @@ TEST(HeapPolicy, RedrawnFramesFaultInAlmostNoPages) {
   NoEvents events;
   ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *state, events);
   BuildTerrain(*scene, *state, true, true);
-  for (int frame = 0; frame < 3; ++frame)
+  for (int frame = 0; frame < 10; ++frame)
     view.Draw();  // the driver's caches and the heap settle
 
   constexpr int kFrames = 10;
@@ -63,7 +63,8 @@ TEST(HeapPolicy, RedrawnFramesFaultInAlmostNoPages) {
   for (int frame = 0; frame < kFrames; ++frame)
     view.Draw();
   const long perFrame = (MinorFaults() - before) / kFrames;
-  // A frame of this view bins thousands of pages of scene data; mapped afresh, every one of them
-  // faults in again on every frame.
-  EXPECT_LT(perFrame, 100) << "pages faulted in per frame";
+  // A frame of this view bins thousands of pages of scene data: mapped afresh, every one of them
+  // faults in again on every frame (6000 to 7000). Taken from the heap, a frame faults in a few
+  // hundred pages at most, where the driver's threads or the heap still grow.
+  EXPECT_LT(perFrame, 1000) << "pages faulted in per frame";
 }
