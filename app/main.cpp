@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     return 3;
   }
 
-  GiveLargeBlocksBack();
+  ApplyHeapPolicy();
   // Qt sees only the program name: every argument was ours.
   int qtArgc = std::min(argc, 1);
   QApplication app(qtArgc, argv);

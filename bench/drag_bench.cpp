@@ -1,9 +1,12 @@
-// bench-drag [--smoke]: how quickly the orbit camera follows a left-button drag. The real window
-// opens the sample region, then a recorded drag of 200 pointer moves is replayed through the
-// window system's input path (the window's handlers, the camera code and Qt's update coalescing
-// all run as for a user). Each move is timed from posting it to the end of the frame it causes;
-// the same view's bare frame (a redraw with nothing changed) is timed the same way. --smoke
-// replays the first 10 moves only. Needs a display (xvfb-run).
+// bench-drag [--smoke] [--size W,H]: how quickly the orbit camera follows a left-button drag. The
+// real window, with the viewer's heap policy, opens the sample region, then a recorded drag of
+// 200 pointer moves is replayed through the window system's input path (the window's handlers,
+// the camera code and Qt's update coalescing all run as for a user). Each move is timed from
+// posting it to the end of the frame it causes; the same view's bare frame (a redraw with nothing
+// changed) is timed the same way; and as many frames of the floor (bench/frame_floor.h): the bare
+// draw of the region's arrays in a process with no heap policy. The view is W x H pixels (the
+// window's 500 x 500 without --size). --smoke replays the first 10 moves only. Needs a display
+// (xvfb-run).
 
 #include <GL/gl.h>
 
@@ -24,7 +27,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/heap.h"
 #include "app/main_window.h"
+#include "bench/frame_floor.h"
 #include "scene/scene_viewer.h"
 #include "tools/sample_region.h"
 
@@ -45,14 +50,14 @@ class PrintedDialogs : public UserDialogs {
   bool shown = false;
 };
 
-// The recorded drag in view pixels: a figure of eight around the centre, about 3 px per move and
+// The recorded drag in view pixels: a figure of eight around `centre`, about 3 px per move and
 // never twice the same point in a row, so every move turns the camera.
-std::vector<QPoint> RecordedDrag() {
+std::vector<QPoint> RecordedDrag(QPoint centre) {
   std::vector<QPoint> path;
   for (int i = 1; i <= kMoves; ++i) {
     const double t = 2 * 3.14159265358979 * i / kMoves;
-    path.emplace_back(250 + static_cast<int>(std::lround(90 * std::sin(t))),
-                      250 + static_cast<int>(std::lround(45 * std::sin(2 * t))));
+    path.emplace_back(centre.x() + static_cast<int>(std::lround(90 * std::sin(t))),
+                      centre.y() + static_cast<int>(std::lround(45 * std::sin(2 * t))));
   }
   return path;
 }
@@ -79,11 +84,6 @@ double TimeToFrame(SceneViewer& view, const std::function<void()>& post) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Runs the event loop for `ms` so that any frame still due is drawn.
 void Settle(int ms) {
   QEventLoop loop;
@@ -94,16 +94,34 @@ void Settle(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool smoke = false;
+  int width = SceneViewer::kSize, height = SceneViewer::kSize;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      smoke = true;
+    } else if (std::strcmp(argv[i], "--size") != 0 || i + 1 == argc ||
+               std::sscanf(argv[++i], "%d,%d", &width, &height) != 2) {
+      std::fputs("usage: bench-drag [--smoke] [--size W,H]\n", stderr);
+      return 2;
+    }
+  }
+  FrameFloor floor(width, height);
+  ApplyHeapPolicy();
   QApplication app(argc, argv);
-  const bool smoke = argc == 2 && std::strcmp(argv[1], "--smoke") == 0;
-  std::vector<QPoint> drag = RecordedDrag();
+  std::vector<QPoint> drag = RecordedDrag({width / 2, height / 2});
   if (smoke) drag.resize(10);
 
   auto dialogs = std::make_unique<PrintedDialogs>();
   const PrintedDialogs& messages = *dialogs;
   TForm1 form(std::move(dialogs));
-  form.show();
   SceneViewer& view = *form.GLSceneViewer1;
+  if (width != SceneViewer::kSize || height != SceneViewer::kSize) {
+    // The view grows right and down from its place; the controls beside it stay where they are.
+    view.setFixedSize(width, height);
+    form.resize(std::max(form.width(), view.x() + width + 8),
+                std::max(form.height(), view.y() + height + 8));
+  }
+  form.show();
   QWindow& window = *form.windowHandle();
   if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitFor([&] { return view.Frames() > 0; }) ||
       !view.ErrorText().isEmpty()) {
@@ -139,13 +157,15 @@ int main(int argc, char** argv) {
     qt_handleMouseEvent(&window, local, window.mapToGlobal(local), held, button, type,
                         Qt::NoModifier, timestamp += 8);
   };
-  post(QEvent::MouseButtonPress, {250, 250}, Qt::LeftButton, Qt::LeftButton);
+  post(QEvent::MouseButtonPress, {width / 2, height / 2}, Qt::LeftButton, Qt::LeftButton);
   Settle(50);
 
-  // Moves and bare frames alternate in blocks, so a change in the machine's load during the run
-  // weighs on both alike. The frames a block of moves draws are counted once it has settled.
+  // Moves, bare frames and floor frames alternate in blocks, so a change in the machine's load
+  // during the run weighs on all alike, and most frames follow one of their own kind, as a
+  // user's do (the first after another process drew is slower: bench/frame_floor.h). The frames a
+  // block of moves draws are counted once it has settled.
   constexpr std::size_t kBlock = 20;
-  std::vector<double> eventToFrame, bareFrame;
+  std::vector<double> eventToFrame, bareFrame, floorFrame;
   int frames = 0;
   for (std::size_t first = 0; first < drag.size(); first += kBlock) {
     const std::size_t last = std::min(first + kBlock, drag.size());
@@ -167,14 +187,19 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    for (std::size_t i = first; i < last; ++i)
+      floorFrame.push_back(floor.FrameMs());
   }
   post(QEvent::MouseButtonRelease, drag.back(), Qt::NoButton, Qt::LeftButton);
 
-  const double event = Median(eventToFrame), bare = Median(bareFrame);
+  const double event = MedianOf(eventToFrame), bare = MedianOf(bareFrame);
+  const double againstFloor = MedianRatio(eventToFrame, floorFrame);
   std::printf(
-      "drag of %zu moves over the sample region: event to frame %.2f ms median, bare frame "
-      "%.2f ms median, ratio %.2f\n",
-      drag.size(), event, bare, event / bare);
+      "drag of %zu moves over the sample region at %d x %d: event to frame %.2f ms median, bare "
+      "frame %.2f ms median, ratio %.2f; floor (bare, no heap policy, own process) %.2f ms median, "
+      "event to frame / floor %.2f (goal <= 1.15: %s), median of the moves' ratios; load %s\n",
+      drag.size(), width, height, event, bare, event / bare, MedianOf(floorFrame), againstFloor,
+      againstFloor <= 1.15 ? "met" : "missed", LoadAverage().c_str());
   const bool atMostOne = frames <= static_cast<int>(drag.size());
   std::printf("frames drawn during the drag: %d for %zu moves, %.2f per move (%s)\n", frames,
               drag.size(), static_cast<double>(frames) / static_cast<double>(drag.size()),

@@ -1,7 +1,10 @@
-// bench-render [--runs N]: the sample region through the view against a bare draw of the same
-// vertex arrays from one display list, in the same context and the same run, timed to glFinish.
-// Each run times the two one right after the other, and each ratio is the median of the runs'
-// ratios, so that a busy moment of the machine, which slows both, does not decide it.
+// bench-render [--runs N] [--size W,H]: the sample region through the view against bare draws of
+// the same vertex arrays from one display list, timed to glFinish, W x H pixels (500 x 500, the
+// region window's size, without --size). The benchmark applies the viewer's heap policy; the bare
+// draw is timed twice: in the same context, and in a child process that applies no heap policy
+// (the floor, bench/frame_floor.h). Each run times them one right after the other, and each ratio
+// is the median of the runs' ratios, so that a busy moment of the machine, which slows all of
+// them, does not decide it.
 //   frame:       one frame of the read region (both meshes), N runs;
 //   first frame: from parsing the file's bytes to the first finished frame (read, build, upload,
 //                draw) against compiling the same arrays into a display list and drawing it.
@@ -19,9 +22,11 @@
 #include <vector>
 
 #include <QApplication>
-#include <glm/gtc/type_ptr.hpp>
 
+#include "app/heap.h"
 #include "app/viewer_model.h"
+#include "bench/bare_frame.h"
+#include "bench/frame_floor.h"
 #include "bench/ignore_reader_events.h"
 #include "geodata/mesh_builder.h"
 #include "geodata/reader.h"
@@ -49,71 +54,21 @@ double Milliseconds(const std::function<void()>& work) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// The median of the ratios of the runs, each run's view time over its bare time.
-double MedianRatio(const std::vector<double>& view, const std::vector<double>& bare) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < view.size(); ++i)
-    ratios.push_back(view[i] / bare[i]);
-  return Median(ratios);
-}
-
-// The view's frame state with nothing but one display list in it.
-void BareFrame(const FrameTransforms& frame, GLuint list) {
-  const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1};
-  const GLfloat black[] = {0, 0, 0, 1};
-  const GLfloat white[] = {1, 1, 1, 1};
-  const GLfloat light[] = {0, 0, 100000, 1};
-  glViewport(0, 0, 500, 500);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  glEnable(GL_NORMALIZE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_LIGHTING);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.752941f, 0.752941f, 0.752941f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixd(glm::value_ptr(frame.projection));
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(glm::value_ptr(frame.modelView));
-  glLightfv(GL_LIGHT0, GL_POSITION, light);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, black);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_COLOR_MATERIAL);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glCallList(list);
-  glDisable(GL_COLOR_MATERIAL);
-  glFinish();
-}
-
-GLuint RecordBare(const std::vector<TMeshVertex>& water, const std::vector<TMeshVertex>& ground) {
-  const GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  for (const auto* mesh : {&water, &ground}) {
-    glInterleavedArrays(GL_T2F_C4F_N3F_V3F, 0, mesh->data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(mesh->size()));
-  }
-  glEndList();
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  return list;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  int runs = 21, width = SceneViewer::kSize, height = SceneViewer::kSize;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--size") == 0 &&
+        std::sscanf(argv[i + 1], "%d,%d", &width, &height) != 2) {
+      std::fputs("usage: bench-render [--runs N] [--size W,H]\n", stderr);
+      return 2;
+    }
+  }
+  FrameFloor floor(width, height);
+  ApplyHeapPolicy();
   QApplication app(argc, argv);
-  int runs = 21;
-  if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
 
   const std::vector<std::byte> bytes = MakeSampleRegion(20, 18, 1);
   auto state = std::make_unique<GeodataState>();
@@ -121,13 +76,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<Scene> scene = MakeScene();
   StartScene(*scene);
   BenchViewer view(*scene);
+  view.setFixedSize(width, height);
   view.grabFramebuffer();  // makes the context, as showing the window does
   if (!view.isValid()) {
     std::fputs("no OpenGL context (run under xvfb-run)\n", stderr);
     return 1;
   }
 
-  std::vector<double> viewerFirst, bareFirst, viewerFrame, bareFrame;
+  std::vector<double> viewerFirst, bareFirst;
   for (int run = 0; run < std::max(3, runs / 4); ++run) {
     viewerFirst.push_back(Milliseconds([&] {
       ReadGeodata(bytes, "20_18_conv.dat", *state, events);
@@ -139,8 +95,8 @@ int main(int argc, char** argv) {
     view.makeCurrent();
     GLuint list = 0;
     bareFirst.push_back(Milliseconds([&] {
-      list = RecordBare(water, ground);
-      BareFrame(view.LastFrame(), list);
+      list = RecordBareList(water, ground);
+      DrawBareFrame(view.LastFrame(), width, height, list);
     }));
     glDeleteLists(list, 1);
   }
@@ -148,22 +104,29 @@ int main(int argc, char** argv) {
   const std::vector<TMeshVertex> water = BuildTerrainMesh(*state, true);
   const std::vector<TMeshVertex> ground = BuildTerrainMesh(*state, false);
   view.makeCurrent();
-  const GLuint list = RecordBare(water, ground);
-  for (int run = 0; run < runs; ++run) {
-    viewerFrame.push_back(Milliseconds([&] { view.DrawFrame(); }));
+  const GLuint list = RecordBareList(water, ground);
+  const auto viewFrameMs = [&] { return Milliseconds([&] { view.DrawFrame(); }); };
+  const auto bareFrameMs = [&] {
     view.makeCurrent();
-    bareFrame.push_back(Milliseconds([&] { BareFrame(view.LastFrame(), list); }));
-  }
+    return Milliseconds([&] { DrawBareFrame(view.LastFrame(), width, height, list); });
+  };
+  const auto times =
+      FramesInTurns(runs, {viewFrameMs, bareFrameMs, [&] { return floor.FrameMs(); }});
   glDeleteLists(list, 1);
+  const std::vector<double>&viewFrame = times[0], &bareFrame = times[1], &floorFrame = times[2];
 
   std::printf(
-      "frame of the sample region: view %.2f ms, bare display list %.2f ms, ratio %.2f "
-      "(goal <= 1.15), medians of %d runs\n",
-      Median(viewerFrame), Median(bareFrame), MedianRatio(viewerFrame, bareFrame), runs);
+      "frame of the sample region at %d x %d: view %.2f ms, bare display list %.2f ms, ratio "
+      "%.2f; floor (bare, no heap policy, own process) %.2f ms, view / floor %.2f (goal <= 1.15: "
+      "%s), bare / floor %.2f; medians of %d runs; load %s\n",
+      width, height, MedianOf(viewFrame), MedianOf(bareFrame), MedianRatio(viewFrame, bareFrame),
+      MedianOf(floorFrame), MedianRatio(viewFrame, floorFrame),
+      MedianRatio(viewFrame, floorFrame) <= 1.15 ? "met" : "missed",
+      MedianRatio(bareFrame, floorFrame), runs, LoadAverage().c_str());
   std::printf(
       "read to first frame: view %.2f ms (read, build, upload, draw), bare record and "
       "draw %.2f ms, ratio %.2f (goal <= 1.3), medians of %zu runs\n",
-      Median(viewerFirst), Median(bareFirst), MedianRatio(viewerFirst, bareFirst),
+      MedianOf(viewerFirst), MedianOf(bareFirst), MedianRatio(viewerFirst, bareFirst),
       viewerFirst.size());
   return 0;
 }

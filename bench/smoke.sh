@@ -11,7 +11,9 @@ bin=$1
 "$bin/bench-map" --smoke
 "$bin/bench-tiles" --smoke
 "$bin/bench-render" --runs 1
+"$bin/bench-render" --runs 1 --size 1000,800
 "$bin/bench-viewer-memory"
 "$bin/bench-drag" --smoke
+"$bin/bench-drag" --smoke --size 1000,800
 "$bin/bench-world" --smoke
 "$bin/bench-diff" --smoke

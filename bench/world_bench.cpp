@@ -1,23 +1,30 @@
 // bench-world [--smoke | --regions X0..X1 Y0..Y1]: the world view on the large generated world
 // (16 x 14 squares with every defect; or the regions given, the world made once and kept beside
-// it), each figure against its baseline measured in this run:
+// it), each figure against its baseline measured in this run. The benchmark applies the viewer's
+// heap policy; the floor of every frame is the bare draw of the sample region's arrays in a
+// process with no heap policy (bench/frame_floor.h), both views and the floor 1000 x 800:
 //   folder to first complete frame: `vardok-viewer --world W --screenshot` against `geodata-map W`,
 //     wall time, median of 3 runs; goal at most 2 x;
-//   folder to first complete frame in this process: opening the folder in the world window until
-//     a frame at home has every chunk it wants, against `geodata-info --json` over the same files
-//     on one core; goal at most 1.2 x;
-//   frame at home: a frame of the world window at home against a frame of the region view with
-//     the sample region (each through grabFramebuffer, both views 1000 x 800), median of 31;
-//     goal at most 1.5 x;
+//   in this process, folder to every file in (every summary made and placed) against
+//     `geodata-info --json` over the same files on one core; goal at most 1.2 x; and from every
+//     file in to the first complete frame at home, on a second world opened in the process,
+//     against the floor's frame; goal at most 3 x (the first world's, which waits for the driver
+//     to compile its shader variants, printed beside it);
+//   frame at home: a frame of the world window at home (through grabFramebuffer) against the
+//     region view's frame of the sample region and against the floor, in turns, median of 31
+//     ratios; goals at most 1.5 x the floor;
 //   peak RSS: of the world screenshot run against `vardok-viewer --screenshot` with the sample
 //     region, median of 3 runs; goal at most 150 MB and 25 KB a region more;
 //   per pose (home, high over a corner, low over a shore, low in a valley, along the long side,
 //     straight down near a region's corner), once its chunks are in: the quads drawn and the
-//     frame against the region view's frame, median of 11; goal at most 1.5 x; and the files
-//     the chunks' workers read, divided by the regions whose chunks they built; goal at most 1.2;
-//     each pose again with heights drawn 16 times as high (the pivot on the ground so drawn);
-//   RSS after 200 scripted moves low across the world against RSS at the world's first complete
-//     frame at home, both before the region view is built in this process; goal within 10%;
+//     frame against the region view's frame and the floor, median of 11; goal at most 1.5 x the
+//     floor, 2 x with heights drawn 16 times as high (each pose again so, the pivot on the ground
+//     drawn); and the files the chunks' workers read, divided by the regions whose chunks they
+//     built; goal at most 1.2;
+//   RSS across 400 scripted moves low across the world's diagonal and back, twice, against RSS at
+//     the first complete frame at home (before the region view is built in this process): after
+//     move 200 at most that and the view's cache budgets, plus 10%; from move 200 to 400 less than
+//     2% more;
 //   cancel: closing the world window while the world loads, wall time; goal at most 100 ms;
 //   RSS of this process with the empty world window shown, once the world is loaded, and after
 //     the window is closed (the region view gone first); goal after closing at most 10 MB above
@@ -51,6 +58,7 @@
 #include "app/world_window.h"
 #include "bench/child_process.h"
 #include "bench/event_timer.h"
+#include "bench/frame_floor.h"
 #include "bench/ignore_reader_events.h"
 #include "bench/sample_worlds.h"
 #include "geodata/reader.h"
@@ -65,11 +73,6 @@ namespace {
 // Both views' size for the frames: a world window given room, against the region view at
 // --size 1000,800.
 constexpr int kViewWidth = 1000, kViewHeight = 800;
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 const char* Verdict(bool met) {
   return met ? "met" : "missed";
@@ -94,16 +97,23 @@ Timed TimeProgram(int runs, const std::vector<std::string>& args, std::vector<in
   return {seconds, MedianOf(rss)};
 }
 
-// Median milliseconds of `frames` frames drawn by each of two views, taken in turns so that
-// both see the same load on the machine.
-std::pair<double, double> FrameMilliseconds(int frames, const std::function<void()>& first,
-                                            const std::function<void()>& second) {
-  std::vector<double> a, b;
-  for (int i = 0; i < frames; ++i) {
-    a.push_back(1000 * Median(1, first));
-    b.push_back(1000 * Median(1, second));
-  }
-  return {MedianOf(a), MedianOf(b)};
+// A frame of the world view against the region view's and the floor's, drawn in turns so that
+// all three see the same load on the machine: each view's median and the medians of the ratios.
+struct FrameFigures {
+  double world = 0, region = 0, floor = 0;
+  double worldToRegion = 0, worldToFloor = 0, regionToFloor = 0;
+};
+FrameFigures TimeFrames(int frames, FrameFloor& floor, const std::function<void()>& world,
+                        const std::function<void()>& region) {
+  const auto ms = [](const std::function<void()>& draw) { return 1000 * Median(1, draw); };
+  const auto times = FramesInTurns(frames, {[&] { return ms(world); }, [&] { return ms(region); },
+                                            [&] { return floor.FrameMs(); }});
+  return {MedianOf(times[0]),
+          MedianOf(times[1]),
+          MedianOf(times[2]),
+          MedianRatio(times[0], times[1]),
+          MedianRatio(times[0], times[2]),
+          MedianRatio(times[1], times[2])};
 }
 
 double RssMb() {
@@ -204,6 +214,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: bench-world [--smoke | --regions X0..X1 Y0..Y1]\n", stderr);
     return 2;
   }
+  FrameFloor floor(kViewWidth, kViewHeight);
   const std::filesystem::path world = smoke   ? SmokeWorld()
                                       : sized ? SizedWorld(argv[2], argv[3])
                                               : LargeWorld();
@@ -228,9 +239,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove(out);
   std::filesystem::remove(map);
 
-  // Frames at home, in this process: the world window's and the region view's, with the heap
-  // as the viewer sets it.
-  GiveLargeBlocksBack();
+  // The world window in this process, with the heap as the viewer sets it.
+  ApplyHeapPolicy();
   TimedApplication app(argc, argv);
   WorldWindow window;
   window.view->setFixedSize(kViewWidth, kViewHeight);
@@ -240,33 +250,51 @@ int main(int argc, char** argv) {
   const double emptyRss = RssMb();
   QEventLoop loop;
   QObject::connect(&window, &WorldWindow::loaded, &loop, &QEventLoop::quit);
-  const auto opened = std::chrono::steady_clock::now();
-  window.OpenFolder(world.string());
-  const int framesBefore = window.view->Frames();
-  if (!window.Loaded()) loop.exec();
-  const double atLoaded =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-  const int framesLoading = window.view->Frames() - framesBefore;
-  window.GoHome();
-  DrawUntilComplete(*window.view);
-  const double loadSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+  // Opens the world: seconds to every file in, and to the first complete frame at home.
+  struct Load {
+    double filesIn = 0, complete = 0;
+    int framesWhileLoading = 0;
+  };
+  const auto load = [&] {
+    const auto opened = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    };
+    Load timed;
+    window.OpenFolder(world.string());
+    const int framesBefore = window.view->Frames();
+    if (!window.Loaded()) loop.exec();
+    timed.filesIn = seconds();
+    timed.framesWhileLoading = window.view->Frames() - framesBefore;
+    window.GoHome();
+    DrawUntilComplete(*window.view);
+    timed.complete = seconds();
+    return timed;
+  };
+  // The first world waits for the driver to compile the shader variants its frames need; the
+  // second, the same folder opened again, shows what every later world costs.
+  const Load first = load();
+  const Load second = load();
 
-  // Flying low across the world's diagonal and back, after the first complete frame at home.
+  // Flying low across the world's diagonal and back, twice, after the first complete frame at
+  // home.
   const double firstRss = RssMb();
   const int moves = 200;
   const glm::dvec3 homePivot = window.view->Pivot().Position();
   const double reach = glm::length(window.view->OrbitCamera().Position()) / 2;
-  for (int move = 0; move < moves; ++move) {
-    const double t = std::abs(2.0 * move / (moves - 1) - 1);  // 1 .. 0 .. 1
-    const glm::dvec3 at = homePivot + glm::dvec3(reach * (2 * t - 1), reach * (2 * t - 1), 0);
-    window.view->Pivot().SetPosition(glm::vec3(at));
-    window.view->OrbitCamera().SetPosition({0, -3000, 3000});
-    window.view->grabFramebuffer();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  std::vector<double> movedRss;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int move = 0; move < moves; ++move) {
+      const double t = std::abs(2.0 * move / (moves - 1) - 1);  // 1 .. 0 .. 1
+      const glm::dvec3 at = homePivot + glm::dvec3(reach * (2 * t - 1), reach * (2 * t - 1), 0);
+      window.view->Pivot().SetPosition(glm::vec3(at));
+      window.view->OrbitCamera().SetPosition({0, -3000, 3000});
+      window.view->grabFramebuffer();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    DrawUntilComplete(*window.view);
+    movedRss.push_back(RssMb());
   }
-  DrawUntilComplete(*window.view);
-  const double movedRss = RssMb();
   window.GoHome();
 
   std::unique_ptr<Scene> scene = MakeScene();
@@ -278,24 +306,36 @@ int main(int argc, char** argv) {
   IgnoreReaderEvents events;
   ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *state, events);
   BuildTerrain(*scene, *state, true, true);
-  const auto [worldFrame, regionFrame] = FrameMilliseconds(
-      frames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
+  const FrameFigures home = TimeFrames(
+      frames, floor, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
+  std::printf("world of %s, views %d x %d, load %s\n", world.filename().c_str(), kViewWidth,
+              kViewHeight, LoadAverage().c_str());
   std::printf(
-      "world of %s: folder to first complete frame %.3f s, geodata-map %.3f s, "
-      "ratio %.2f (goal <= 2: %s), median of %d\n",
-      world.filename().c_str(), shot.seconds, tool.seconds, shot.seconds / tool.seconds,
+      "folder to first complete frame %.3f s, geodata-map %.3f s, ratio %.2f (goal <= 2: %s), "
+      "median of %d\n",
+      shot.seconds, tool.seconds, shot.seconds / tool.seconds,
       Verdict(shot.seconds <= 2 * tool.seconds), runs);
   std::printf(
-      "frame at home %.1f ms, region view's frame of the sample region %.1f ms, "
-      "ratio %.2f (goal <= 1.5: %s), median of %d\n",
-      worldFrame, regionFrame, worldFrame / regionFrame, Verdict(worldFrame <= 1.5 * regionFrame),
-      frames);
+      "frame at home %.1f ms, region view's frame of the sample region %.1f ms, ratio %.2f; "
+      "floor %.1f ms: world / floor %.2f (goal <= 1.5: %s), region view / floor %.2f; medians "
+      "of %d\n",
+      home.world, home.region, home.worldToRegion, home.floor, home.worldToFloor,
+      Verdict(home.worldToFloor <= 1.5), home.regionToFloor, frames);
   std::printf(
-      "in the process: folder to first complete frame %.3f s, geodata-info --json on one core "
-      "%.3f s, ratio %.2f (goal <= 1.2: %s), one load against the median of %d; every file in "
-      "after %.3f s, %d frames drawn meanwhile\n",
-      loadSeconds, parse.seconds, loadSeconds / parse.seconds,
-      Verdict(loadSeconds <= 1.2 * parse.seconds), runs, atLoaded, framesLoading);
+      "in the process, the second world opened: folder to every file in %.3f s (the first world "
+      "%.3f s), geodata-info --json on one core %.3f s (median of %d), ratio %.2f (goal <= 1.2: "
+      "%s); %d frames drawn meanwhile (the first world %d)\n",
+      second.filesIn, first.filesIn, parse.seconds, runs, second.filesIn / parse.seconds,
+      Verdict(second.filesIn <= 1.2 * parse.seconds), second.framesWhileLoading,
+      first.framesWhileLoading);
+  const double settle = 1000 * (second.complete - second.filesIn);
+  std::printf(
+      "in the process: every file in to the first complete frame %.1f ms, %.2f floor frames "
+      "(goal <= 3: %s) on the second world opened; the first world's %.1f ms (%.2f floor "
+      "frames), its extra %.1f ms the driver compiling its shader variants\n",
+      settle, settle / home.floor, Verdict(settle <= 3 * home.floor),
+      1000 * (first.complete - first.filesIn), 1000 * (first.complete - first.filesIn) / home.floor,
+      1000 * (first.complete - first.filesIn) - settle);
   // 150 MB, and a summary of 25 KB for each region.
   const double allowance = 150 + 0.025 * static_cast<double>(files.size());
   std::printf(
@@ -351,13 +391,17 @@ int main(int argc, char** argv) {
       const long long quads = window.view->QuadsDrawn();
       const std::array<int, kChunkLevels> chunks = window.view->ChunksDrawn();
       const int tiles = window.view->TilesDrawn();
-      const auto [poseFrame, regionPoseFrame] = FrameMilliseconds(
-          poseFrames, [&] { window.view->grabFramebuffer(); }, [&] { view->grabFramebuffer(); });
+      const FrameFigures figures = TimeFrames(
+          poseFrames, floor, [&] { window.view->grabFramebuffer(); },
+          [&] { view->grabFramebuffer(); });
+      const double goal = k == 1 ? 1.5 : 2;
       std::printf(
           "pose %s: %lld quads (chunks at levels 0/1/2: %d/%d/%d, merged tiles %d), frame %.1f ms, "
-          "region view %.1f ms, ratio %.2f (goal <= 1.5: %s), median of %d\n",
-          name.c_str(), quads, chunks[0], chunks[1], chunks[2], tiles, poseFrame, regionPoseFrame,
-          poseFrame / regionPoseFrame, Verdict(poseFrame <= 1.5 * regionPoseFrame), poseFrames);
+          "region view %.1f ms, ratio %.2f; floor %.1f ms: frame / floor %.2f (goal <= %.1f: %s); "
+          "medians of %d\n",
+          name.c_str(), quads, chunks[0], chunks[1], chunks[2], tiles, figures.world,
+          figures.region, figures.worldToRegion, figures.floor, figures.worldToFloor, goal,
+          Verdict(figures.worldToFloor <= goal), poseFrames);
       const double perRegion =
           tally.regionsBuilt > 0 ? double(tally.gridReads) / double(tally.regionsBuilt) : 0;
       std::printf(
@@ -367,11 +411,19 @@ int main(int argc, char** argv) {
     }
   }
   window.view->SetExaggeration(1);
+  // What the view's caches may hold: squares' and tiles' buffers, chunks' buffers, chunks' grids.
+  const double budgets =
+      static_cast<double>(WorldView::kMeshBytes + WorldView::kChunkBytes +
+                          (WorldView::kChunkGrids + ChunkService::kMostGridsKept) *
+                              sizeof(CachedGrid)) /
+      (1 << 20);
+  const double allowed = 1.1 * firstRss + budgets;
   std::printf(
-      "RSS after %d moves %.1f MB, after the first complete frame %.1f MB, ratio %.3f "
-      "(goal within 10%%: %s)\n",
-      moves, movedRss, firstRss, movedRss / firstRss,
-      Verdict(std::abs(movedRss / firstRss - 1) <= 0.1));
+      "RSS after the first complete frame %.1f MB, after move %d %.1f MB (goal <= %.1f, 110%% "
+      "and the caches' %.1f MB: %s), after move %d %.1f MB, %+.1f%% (goal < 2%%: %s)\n",
+      firstRss, moves, movedRss[0], allowed, budgets, Verdict(movedRss[0] <= allowed), 2 * moves,
+      movedRss[1], 100 * (movedRss[1] / movedRss[0] - 1),
+      Verdict(movedRss[1] < 1.02 * movedRss[0]));
 
   // Closing while the world loads, after the region view has gone.
   view.reset();

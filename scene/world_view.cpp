@@ -28,17 +28,10 @@ namespace {
 
 constexpr float kSilver = 0.752941f;
 constexpr GLfloat kBlack[] = {0, 0, 0, 1};
-// Uploaded chunks kept: some 30 chunks at full resolution with their water, about two frames'
-// worth of the quad budget.
-constexpr std::size_t kChunkBytes = 12u << 20;
 // The quads a frame draws at most, about one and a quarter regions': squares and chunks are
 // coarsened, those whose quads show smallest on screen first, until they fit (or all are at
 // their coarsest).
 constexpr long long kFrameQuadBudget = 81920;
-// The squares' and tiles' meshes kept uploaded: those not drawn for longest go first. About 32
-// squares of 250 KB; a frame draws fewer whole (the rest are far, drawn merged, or near, in
-// chunks), and what a frame draws is kept whatever it takes.
-constexpr std::size_t kMeshBytes = 8u << 20;
 constexpr int kChunkPollMilliseconds = 15;
 // Squares coming, going or moving are drawn together at most this often: while a world loads, a
 // frame for every few regions would take the cores its readers need.

@@ -57,6 +57,16 @@ class WorldView : public GlView {
   // pictures of it are kSize square unless a size is given.
   static constexpr int kSize = 500;  // logical pixels
   static constexpr int kSmallest = 200;
+  // The squares' and tiles' meshes kept uploaded: those not drawn for longest go first. About 32
+  // squares of 250 KB; a frame draws fewer whole (the rest are far, drawn merged, or near, in
+  // chunks), and what a frame draws is kept whatever it takes.
+  static constexpr std::size_t kMeshBytes = 8u << 20;
+  // Uploaded chunks kept: some 30 chunks at full resolution with their water, about two frames'
+  // worth of the quad budget.
+  static constexpr std::size_t kChunkBytes = 12u << 20;
+  // Full grids kept for building chunks (1.3 MB each): the nearest chunks, built first, lie in a
+  // few regions at a time.
+  static constexpr std::size_t kChunkGrids = 2;
 
   explicit WorldView(QWidget* parent = nullptr);
   ~WorldView() override;

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Full grids kept for building chunks (1.3 MB each): the nearest chunks, built first, lie in a
-// few regions at a time.
-constexpr std::size_t kChunkGrids = 2;
 // A chunk is drawn at the coarsest level whose error shows at most this many pixels tall, or
 // whose quads show at most kMostQuadPixels wide if that is coarser: the worlds' errors are
 // often hundreds of units (cliffs), which alone would ask for every block out to the horizon.

@@ -6,11 +6,6 @@
 
 namespace {
 
-// The grids of the regions asked for that stay (about 1.3 MB each): those around the camera, a
-// dozen regions low over the ground in a view of 1000 x 800, two dozen high over hills drawn
-// 16 times as high.
-constexpr std::size_t kMostGridsKept = 32;
-
 bool Contains(const std::vector<ChunkId>& ids, const ChunkId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }

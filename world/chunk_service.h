@@ -47,6 +47,11 @@ struct BuiltChunk {
 
 class ChunkService {
  public:
+  // The grids of the regions asked for that stay (about 1.3 MB each): those around the camera, a
+  // dozen regions low over the ground in a view of 1000 x 800, two dozen high over hills drawn
+  // 16 times as high.
+  static constexpr std::size_t kMostGridsKept = 32;
+
   // `workers` threads (0: one per core) sharing a cache of `grids` grids; the grids of the
   // regions the last requests name (the nearest few) stay beyond that.
   explicit ChunkService(unsigned workers = 0, std::size_t grids = 8);
