@@ -154,7 +154,7 @@ class PageTests:
         self.browser.move_mouse(CX + 100, CY + 100)
         self.browser.wait_for("document.querySelector('.frame-tip') !== null")
         tip = self.browser.evaluate("document.querySelector('.frame-tip').textContent")
-        self.check(tip.startswith("w/" + ODD_NAME + "\nincomplete: holds 12800 blocks"),
+        self.check(tip.startswith("w/" + ODD_NAME + "\nincomplete: holds 12800 whole blocks"),
                    "frame tip: %r" % tip)
         self.check(self.browser.evaluate("document.querySelector('img[src=x]') === null"),
                    "a file's name became markup")
