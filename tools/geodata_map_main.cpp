@@ -18,12 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "geodata/quiet_reader_events.h"
 #include "geodata/reader.h"
 #include "tools/banded_map.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
 #include "tools/diff_map.h"
-#include "tools/map_workers.h"
+#include "tools/every_core.h"
 #include "tools/output_check.h"
 #include "tools/png_writer.h"
 #include "tools/tile_folder.h"
@@ -67,7 +68,7 @@ void DrawSquare(Rgba8Picture& band, const MapLayout& layout, MapZoom zoom, bool 
                 const CatalogueEntry& entry, GeodataState& state) {
   const PixelRect square{SquareRect(layout, *entry.region).x, 0, layout.side, layout.side};
   if (Readable(entry.status)) {
-    CountOnly events;
+    QuietReaderEvents events;
     const FileRead read = ReadGeodataFile(entry.path, state, events);
     DrawRegion(band, square, zoom, state, read.summary.storedBlocks);
   } else if (marks) {

@@ -13,11 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "geodata/quiet_reader_events.h"
 #include "tools/checked_write.h"
 #include "tools/command_line.h"
+#include "tools/every_core.h"
 #include "tools/map_page.h"
 #include "tools/map_tiles.h"
-#include "tools/map_workers.h"
 #include "tools/world_map.h"
 #include "world/file_identity.h"
 
@@ -244,7 +245,7 @@ std::string WorldScript(const std::vector<CatalogueEntry>& entries,
 // Draws the square's region into its top-level tile and writes it with the region's data.
 void DrawTopTile(const std::string& outDir, Square square, const CatalogueEntry& entry,
                  GeodataState& state, WriteErrors& errors) {
-  CountOnly events;
+  QuietReaderEvents events;
   const FileRead read = ReadGeodataFile(entry.path, state, events);
   const RegionNumbers region{square.first, square.second};
   Rgba8Picture tile{kTileSide, kTileSide,

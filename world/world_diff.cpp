@@ -6,17 +6,10 @@
 #include <map>
 #include <utility>
 
+#include "geodata/quiet_reader_events.h"
 #include "geodata/reader.h"
 
 namespace {
-
-// The status is all that is wanted of a read here.
-class NoEvents final : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  bool ShowMessage(const ReaderMessage&, bool) override { return false; }
-};
 
 // The first 18 bytes of a file, however large it is.
 class HeaderOnly final : public ChunkSource {
@@ -46,7 +39,7 @@ FileStatus StatusOf(const std::string& path, const std::string& readError, const
                     std::unique_ptr<GeodataState>& grid) {
   if (!readError.empty()) return FileStatus::Unreadable;
   if (!grid) grid = std::make_unique<GeodataState>();
-  NoEvents events;
+  QuietReaderEvents events;
   const FileRead read{{}, ReadGeodata(bytes.View(), path, *grid, events)};
   return EntryOfRead(path, read, *grid, {}).status;
 }
@@ -153,7 +146,7 @@ CatalogueEntry HeaderEntry(const std::string& path, GeodataState& state) {
   FileChunkSource file(path);
   if (!file.OpenError().empty()) return EntryOfRead(path, {file.OpenError(), {}}, state, {});
   HeaderOnly source(file);
-  NoEvents events;
+  QuietReaderEvents events;
   FileRead read{{}, ReadGeodata(source, path, state, events)};
   if (read.summary.readError != 0)
     read.error = CannotOpenText(path, std::strerror(read.summary.readError));

@@ -12,6 +12,7 @@
 
 #include "app/heap.h"
 #include "app/viewer_model.h"
+#include "geodata/quiet_reader_events.h"
 #include "geodata/reader.h"
 #include "scene/scene_viewer.h"
 #include "tools/sample_region.h"
@@ -26,13 +27,6 @@ class DrawnView : public SceneViewer {
     paintGL();
     glFinish();
   }
-};
-
-class NoEvents : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  bool ShowMessage(const ReaderMessage&, bool) override { return true; }
 };
 
 long MinorFaults() {
@@ -52,7 +46,7 @@ TEST(HeapPolicy, RedrawnFramesFaultInAlmostNoPages) {
   view.grabFramebuffer();
   ASSERT_TRUE(view.isValid() && view.ErrorText().isEmpty()) << "needs a display (xvfb-run)";
   auto state = std::make_unique<GeodataState>();
-  NoEvents events;
+  QuietReaderEvents events;
   ReadGeodata(MakeSampleRegion(20, 18, 1), "20_18_conv.dat", *state, events);
   BuildTerrain(*scene, *state, true, true);
   for (int frame = 0; frame < 10; ++frame)

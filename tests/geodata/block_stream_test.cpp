@@ -5,24 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "geodata/quiet_reader_events.h"
 #include "geodata/reader.h"
 #include "tests/geodata/geodata_bytes.h"
 
 namespace {
-
-class NoEvents final : public ReaderEvents {
- public:
-  void SetFileNameCaption(const std::string&) override {}
-  void SetCoordsCaption(const std::string&) override {}
-  bool ShowMessage(const ReaderMessage&, bool) override { return true; }
-};
 
 // The walk gives the blocks the reader stores, with their kinds, heights and water levels, and
 // as many as the catalogue says the file holds (a block cut short is not held); each block's
 // bytes start with its type word, after the bytes of the block before.
 void ExpectWalkAsTheReaderReads(const std::vector<std::byte>& file) {
   auto state = std::make_unique<GeodataState>();
-  NoEvents events;
+  QuietReaderEvents events;
   const ReadSummary summary = ReadGeodata(file, "20_18_conv.dat", *state, events);
   const int whole = summary.storedBlocks - (summary.lastBlockCut ? 1 : 0);
   BlockStream stream(file);

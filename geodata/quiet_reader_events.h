@@ -1,11 +1,9 @@
 #pragma once
-// What geodata-map's passes share: the workers and their progress, and a reader that only draws.
+// For reads that want the grid and the summary alone: no captions, and messages only counted.
 
 #include "geodata/reader.h"
-#include "tools/every_core.h"
 
-// Reads only to draw: messages were counted by the first pass.
-class CountOnly final : public ReaderEvents {
+class QuietReaderEvents final : public ReaderEvents {
  public:
   void SetFileNameCaption(const std::string&) override {}
   void SetCoordsCaption(const std::string&) override {}
